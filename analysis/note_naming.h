@@ -1,0 +1,22 @@
+// Nearest note of the equal-tempered scale (anchored at A = 110 Hz, sharps only, no octave) and the
+// deviation from it in cents. Each step keeps the precision it was designed with: the last cent at
+// exact octaves depends on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr int kNoteCount = 12;
+extern const char NoteNames[kNoteCount][3];
+
+struct NoteReading {
+  std::string NoteName;   // one of NoteNames
+  std::int32_t Cents = 0; // -50..+49
+  std::string CentsText;  // " 0%", "+12%", " -7%"
+};
+
+// frequency: at least 16 Hz (callers pass only stable readings).
+NoteReading NameNote(float frequency);
+
+// The semitone number scaled by 100 and truncated (A = 110 Hz is 4800), before the half-note offset.
+std::int32_t SemitoneHundredths(float frequency);

@@ -1,0 +1,40 @@
+// The recording cycle: two buffers circulate through the default input; each one handed back is
+// analysed, shown and queued again. Runs on the window's thread only; the device talks to it by
+// posting MM_WIM_DATA to the notification window.
+#pragma once
+
+#include <functional>
+
+#include "block_analysis.h"
+#include "sample_block.h"
+#include "wave_audio.h"
+#include "wave_message.h"
+
+class QObject;
+
+class WaveCapture {
+ public:
+  using BlockSink = std::function<void(const SampleBlock&, const BlockAnalysis&)>;
+
+  // window: where the device posts MM_WIM_DATA; show: called once per analysed block.
+  WaveCapture(QObject* window, BlockSink show);
+  ~WaveCapture();
+  WaveCapture(const WaveCapture&) = delete;
+  WaveCapture& operator=(const WaveCapture&) = delete;
+
+  void Start();                          // the Start button
+  void MMWimData(const TMessage& message);  // one buffer handed back
+  void Stop();                           // the Stop button
+  void Close();                          // the window closes
+
+  // State, named as the window's fields.
+  alignas(8) char SampleBuffers[kBufferCount][kBufferBytes] = {};
+  int CurrentBuffer = 0;
+  int Capturing = 0;
+  HWAVEIN WaveIn = nullptr;
+  WAVEHDR WaveHeaders[kBufferCount] = {};
+
+ private:
+  QObject* window_;
+  BlockSink show_;
+};

@@ -1,0 +1,30 @@
+// Modal message boxes. The program shows real Qt boxes; tests install a presenter that records them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class QWidget;
+
+inline constexpr unsigned MB_OK = 0x00000000;
+inline constexpr unsigned MB_ICONERROR = 0x00000010;
+inline constexpr unsigned MB_ICONWARNING = 0x00000030;
+inline constexpr unsigned MB_ICONINFORMATION = 0x00000040;
+inline constexpr int IDOK = 1;
+
+class MessageBoxPresenter {
+ public:
+  virtual ~MessageBoxPresenter() = default;
+  // Shows text under caption with the given flags; returns when the user closes it.
+  virtual int Show(QWidget* owner, const std::string& text, const std::string& caption,
+                   unsigned flags) = 0;
+};
+
+// Replaces the presenter (nullptr restores the Qt one); returns the previous one.
+std::unique_ptr<MessageBoxPresenter> SetMessageBoxPresenter(std::unique_ptr<MessageBoxPresenter> p);
+
+// The plain box: a null caption shows the default caption "Error".
+int MessageBoxA(QWidget* owner, const char* text, const char* caption, unsigned flags);
+
+// The application's box, owned by the main window.
+int ApplicationMessageBox(const char* text, const char* caption, unsigned flags);

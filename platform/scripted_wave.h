@@ -1,0 +1,43 @@
+// A recording device driven by a test: each call's result can be scripted, buffers are filled from a
+// given signal, and buffers are handed back when the test says. While one exists, the waveIn calls
+// use it instead of the audio server.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wave_types.h"
+
+class ScriptedWave {
+ public:
+  ScriptedWave();   // installs itself
+  ~ScriptedWave();  // restores the audio server backend
+  ScriptedWave(const ScriptedWave&) = delete;
+  ScriptedWave& operator=(const ScriptedWave&) = delete;
+
+  void FailOpen(MMRESULT code);
+  // The call-th waveInAddBuffer since this object was made (0-based) answers code.
+  void FailAddBuffer(int call, MMRESULT code);
+  void FailStart(MMRESULT code);
+
+  // Sample n of the recording (n counts from the first sample recorded). Default: silence.
+  void SetSignal(std::function<std::int16_t(std::int64_t n)> signal);
+
+  int Queued() const;  // buffers the device holds now
+  // Fills the oldest queued buffer from the signal, marks it done and posts MM_WIM_DATA to the
+  // window. False when no buffer is queued or the device is not started.
+  bool CompleteOne();
+  // When on, unpreparing a queued header makes the device finish buffers up to it first, as a real
+  // device would while the caller waits. Off: the device holds its buffers until CompleteOne or reset.
+  void SetCompleteWhileWaiting(bool on);
+
+  int OpenDevices() const;         // devices open now
+  std::vector<std::string> Calls() const;  // one entry a call, e.g. "waveInAddBuffer 0 -> 0"
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
