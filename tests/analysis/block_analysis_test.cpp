@@ -1,0 +1,247 @@
+#include "block_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "signals.h"
+
+using testsig::Filled;
+using testsig::Pulse;
+using testsig::Sine;
+using testsig::Square;
+
+namespace {
+
+std::vector<int> CrossingsOf(const BlockAnalysis& a) {
+  return {a.Crossings.begin(), a.Crossings.begin() + a.CrossingCount};
+}
+
+TEST(IntegerSqrt, IsLargestRootNotAbove) {
+  struct Case { std::int64_t value; std::int32_t root; };
+  const Case cases[] = {{0, 0},      {1, 1},         {2, 1},         {3, 1},
+                        {4, 2},      {15, 3},        {16, 4},        {17, 4},
+                        {99, 9},     {100, 10},      {1073741823, 32767},
+                        {1073741824, 32768}};
+  for (const auto& c : cases) EXPECT_EQ(IntegerSqrt(c.value), c.root) << c.value;
+}
+
+TEST(HysteresisThreshold, ThirtyPercentRoundedDownOneLessAtMultiplesOfTen) {
+  struct Case { std::int32_t level; std::int32_t threshold; };
+  const Case cases[] = {{0, 0},   {1, 0},     {3, 0},     {4, 1},     {10, 2},
+                        {11, 3},  {20, 5},    {21, 6},    {7070, 2120}, {7071, 2121},
+                        {16000, 4799}, {32767, 9830}};
+  for (const auto& c : cases) EXPECT_EQ(HysteresisThreshold(c.level), c.threshold) << c.level;
+}
+
+TEST(AnalyseBlock, Levels) {
+  struct Case { const char* name; SampleBlock block; std::int32_t all, core, threshold; };
+  SampleBlock edges_only{};  // loud outside the core window, silent inside
+  for (int i = 0; i < kCoreBegin; ++i) edges_only[i] = 20000;
+  for (int i = kCoreEnd; i < kBlockLength; ++i) edges_only[i] = -20000;
+  const Case cases[] = {
+      {"zeros", Filled(0), 0, 0, 0},
+      {"square 10", Square(100, 10), 10, 10, 2},
+      {"square 11", Square(100, 11), 11, 11, 3},
+      {"square 7070", Square(100, 7070), 7070, 7070, 2120},
+      {"square 7071", Square(100, 7071), 7071, 7071, 2121},
+      {"most negative", Filled(-32768), 32768, 32768, 9830},
+      // 512 of 4096 samples at 20000: mean square 50,000,000.
+      {"edges only", edges_only, 7071, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const BlockAnalysis a = AnalyseBlock(c.block);
+    EXPECT_EQ(a.LevelAll, c.all) << c.name;
+    EXPECT_EQ(a.LevelCore, c.core) << c.name;
+    EXPECT_EQ(a.Threshold, c.threshold) << c.name;
+  }
+}
+
+TEST(AnalyseBlock, ZerosGiveNothing) {
+  const BlockAnalysis a = AnalyseBlock(Filled(0));
+  EXPECT_EQ(a.CrossingCount, 0);
+  EXPECT_EQ(a.Periods, -1);
+  EXPECT_EQ(a.FirstCrossing, -1);
+  EXPECT_EQ(a.LastCrossing, 0);
+  EXPECT_EQ(a.Frequency, 0.0f);
+  EXPECT_FALSE(a.Stable);
+  EXPECT_FALSE(a.Overload);
+}
+
+TEST(AnalyseBlock, SquareWaveCountsEveryPeriod) {
+  // Period 100, low at the core's start: rises at 300, 400, ..., 3800.
+  const BlockAnalysis a = AnalyseBlock(Square(100, 1000));
+  ASSERT_EQ(a.Threshold, 299);
+  EXPECT_EQ(a.CrossingCount, 36);
+  EXPECT_EQ(a.Periods, 35);
+  EXPECT_EQ(a.FirstCrossing, 300);
+  EXPECT_EQ(a.LastCrossing, 3800);
+  EXPECT_EQ(a.Frequency, 441.0f);
+  EXPECT_TRUE(a.Stable);
+}
+
+TEST(AnalyseBlock, RiseBeforeFirstFallIsNotCounted) {
+  // High at the core's start (256 is in a high half): the first fall is at 300, the first rise
+  // after it at 350.
+  const BlockAnalysis a = AnalyseBlock(Square(100, 1000, 50));
+  EXPECT_EQ(a.FirstCrossing, 350);
+  EXPECT_EQ(a.LastCrossing, 3750);
+}
+
+// A short pulse in every period of 100; one pulse probed at the band's edge decides whether that
+// period's fall or rise happens. The lone probe barely moves the level, so Threshold stays 299.
+TEST(AnalyseBlock, BandComparisonsAreStrict) {
+  struct Case {
+    const char* name;
+    bool probe_fall;       // probe a one-sample dip (else a one-sample peak)
+    std::int16_t probe;    // value put at the probed pulse
+    int crossings;
+  };
+  const Case cases[] = {
+      {"dip at -Threshold is no fall", true, -299, 35},
+      {"dip just below -Threshold falls", true, -300, 36},
+      {"peak at +Threshold is no rise", false, 299, 35},
+      {"peak just above +Threshold rises", false, 300, 36},
+  };
+  for (const auto& c : cases) {
+    // Dips: high 99 samples, low 1 (at i % 100 == 99). Peaks: low 99, high 1 (at i % 100 == 0).
+    SampleBlock b = c.probe_fall ? Pulse(100, 99, 1000) : Pulse(100, 1, 1000);
+    b[c.probe_fall ? 1999 : 2000] = c.probe;
+    const BlockAnalysis a = AnalyseBlock(b);
+    ASSERT_EQ(a.Threshold, 299) << c.name;
+    EXPECT_EQ(a.CrossingCount, c.crossings) << c.name;
+  }
+}
+
+TEST(AnalyseBlock, OnlyTheCoreWindowCrosses) {
+  struct Pair { int fall, rise; };
+  struct Case { const char* name; std::vector<Pair> extra; std::vector<int> crossings; };
+  const Case cases[] = {
+      {"inside only", {}, {1001, 2001}},
+      {"pair before the core", {{254, 255}}, {1001, 2001}},
+      {"fall before the core, rise at its first sample", {{255, 256}}, {1001, 2001}},
+      {"earliest crossing", {{256, 257}}, {257, 1001, 2001}},
+      {"latest crossing", {{3838, 3839}}, {1001, 2001, 3839}},
+      {"rise just after the core", {{3839, 3840}}, {1001, 2001}},
+  };
+  for (const auto& c : cases) {
+    SampleBlock b = Filled(0);
+    std::vector<Pair> pairs = {{1000, 1001}, {2000, 2001}};
+    pairs.insert(pairs.end(), c.extra.begin(), c.extra.end());
+    for (const auto& p : pairs) {
+      b[p.fall] = -1000;
+      b[p.rise] = 1000;
+    }
+    const BlockAnalysis a = AnalyseBlock(b);
+    EXPECT_LT(a.Threshold, 1000) << c.name;
+    EXPECT_EQ(CrossingsOf(a), c.crossings) << c.name;
+  }
+}
+
+TEST(AnalyseBlock, OneCrossingHasNoFrequency) {
+  SampleBlock b = Filled(0);
+  b[1000] = -100;
+  b[1001] = 100;
+  const BlockAnalysis a = AnalyseBlock(b);
+  EXPECT_EQ(a.Threshold, 0);  // the band collapses: s < 0 falls, s > 0 rises
+  EXPECT_EQ(a.Periods, 0);
+  EXPECT_EQ(a.FirstCrossing, 1001);
+  EXPECT_EQ(a.LastCrossing, 1001);
+  EXPECT_EQ(a.Frequency, 0.0f);
+  EXPECT_FALSE(a.Stable);
+}
+
+TEST(AnalyseBlock, OffsetAboveTheBandNeverCrosses) {
+  SampleBlock b = Sine(440, 1000);
+  for (auto& s : b) s = static_cast<std::int16_t>(s + 8000);
+  const BlockAnalysis a = AnalyseBlock(b);
+  EXPECT_EQ(a.Periods, -1);
+  EXPECT_EQ(a.Frequency, 0.0f);
+  EXPECT_FALSE(a.Stable);
+}
+
+TEST(AnalyseBlock, Tone440) {
+  const BlockAnalysis a = AnalyseBlock(Sine(440, 10000));
+  // Not a whole number of periods, so the levels are only near 10000 / sqrt(2).
+  EXPECT_NEAR(a.LevelAll, 7071, 15);
+  EXPECT_NEAR(a.LevelCore, 7071, 15);
+  EXPECT_NEAR(a.Threshold, 2121, 5);
+  EXPECT_NEAR(a.Periods, 35, 1);
+  for (int j = 0; j < a.Periods; ++j) {
+    const int gap = a.Crossings[j + 1] - a.Crossings[j];
+    EXPECT_TRUE(gap == 100 || gap == 101) << gap;
+  }
+  EXPECT_NEAR(a.Frequency, 440.0f, 1.0f);
+  EXPECT_TRUE(a.Stable);
+  EXPECT_FALSE(a.Overload);
+}
+
+TEST(AnalyseBlock, LowTonesAreNotStable) {
+  // 15 Hz: one period is 2940 samples; with the upward zero at 700 both rises fall in the core.
+  const BlockAnalysis a = AnalyseBlock(Sine(15, 10000, 700));
+  EXPECT_EQ(a.Periods, 1);
+  EXPECT_EQ(a.LastCrossing - a.FirstCrossing, 2940);
+  EXPECT_EQ(a.Frequency, 15.0f);
+  EXPECT_FALSE(a.Stable);
+}
+
+TEST(AnalyseBlock, HighestCountableFrequency) {
+  // Alternating samples: 1792 crossings at 257, 259, ..., 3839.
+  SampleBlock b{};
+  for (int i = 0; i < kBlockLength; ++i) b[i] = (i % 2) ? 1000 : -1000;
+  const BlockAnalysis a = AnalyseBlock(b);
+  EXPECT_EQ(a.CrossingCount, 1792);
+  EXPECT_EQ(a.FirstCrossing, 257);
+  EXPECT_EQ(a.LastCrossing, 3839);
+  EXPECT_EQ(a.Frequency, 22050.0f);
+  EXPECT_TRUE(a.Stable);
+}
+
+TEST(AnalyseBlock, UnevenPeriodsAreNotStable) {
+  // Periods alternate 100 and 110 samples (50 low, then 50 or 60 high): A = 105, T = 4, every
+  // gap is 5 off.
+  SampleBlock b{};
+  int i = 0;
+  for (int k = 0; i < kBlockLength; ++k) {
+    const int period = (k % 2) ? 110 : 100;
+    for (int j = 0; j < period && i < kBlockLength; ++j, ++i) b[i] = j < 50 ? -1000 : 1000;
+  }
+  const BlockAnalysis a = AnalyseBlock(b);
+  ASSERT_GT(a.Periods, 10);
+  EXPECT_EQ((a.LastCrossing - a.FirstCrossing) / a.Periods, 105);
+  EXPECT_GT(a.Frequency, 400.0f);
+  EXPECT_FALSE(a.Stable);
+}
+
+TEST(AnalyseBlock, OneOddGapAnywhereBreaksStability) {
+  // Every gap is compared: a single late rise in the last period is enough.
+  SampleBlock b = Square(100, 1000);
+  for (int i = 3800; i < 3810; ++i) b[i] = -1000;  // the last rise moves from 3800 to 3810
+  const BlockAnalysis a = AnalyseBlock(b);
+  ASSERT_EQ(a.LastCrossing, 3810);
+  EXPECT_FALSE(a.Stable);
+}
+
+TEST(AnalyseBlock, FrequencyIsRoundedToFloat) {
+  // 34 periods over 3500 samples: 428.4 Hz, which a float holds as 428.399993896484375.
+  SampleBlock b = Square(100, 1000);
+  for (int i = 350; i < 450; ++i) b[i] = 1000;  // drop the rise at 400
+  const BlockAnalysis a = AnalyseBlock(b);
+  ASSERT_EQ(a.Periods, 34);
+  ASSERT_EQ(a.LastCrossing - a.FirstCrossing, 3500);
+  EXPECT_EQ(a.Frequency, 428.4f);
+  EXPECT_FALSE(a.Stable);  // the 200-sample gap
+}
+
+TEST(AnalyseBlock, OverloadAboveSixteenThousand) {
+  struct Case { std::int16_t amplitude; bool overload; };
+  const Case cases[] = {{16000, false}, {16001, true}, {32767, true}};
+  for (const auto& c : cases) {
+    const BlockAnalysis a = AnalyseBlock(Square(100, c.amplitude));
+    EXPECT_EQ(a.LevelCore, c.amplitude);
+    EXPECT_EQ(a.Overload, c.overload) << c.amplitude;
+    EXPECT_TRUE(a.Stable);  // loud is still a reading
+  }
+}
+
+}  // namespace
