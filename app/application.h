@@ -1,0 +1,17 @@
+// The application object's set-up and the guard around the program's run.
+#pragma once
+
+#include <functional>
+
+class QApplication;
+
+// Caption of the application's error messages.
+inline constexpr char kApplicationTitle[] = "Sonimet v1.3";
+
+// Names, style and font substitutes, before any window is made. The form is laid out in fixed
+// pixels, so it gets one style on every desktop and faces with the designed metrics.
+void ConfigureApplication(QApplication& application);
+
+// Runs steps; an exception that escapes is shown in the application's error box (its text, the
+// application title as caption). Returns 0 in every case.
+int RunGuarded(const std::function<void()>& steps);

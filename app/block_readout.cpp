@@ -1,0 +1,80 @@
+// One analysed block on screen, and the oscilloscope it is traced on.
+#include <QLabel>
+
+#include "frequency_text.h"
+#include "image.h"
+#include "main_window.h"
+#include "note_naming.h"
+#include "readout_colours.h"
+#include "track_bar.h"
+
+namespace {
+
+// Oscilloscope geometry: one LevelAll of signal is 32 pixels around the zero line, so the guides
+// mark +1 and -1 RMS level; positive samples go up.
+constexpr int kZeroLine = 72;
+constexpr int kPixelsPerLevel = 32;
+constexpr int kUpperGuide = kZeroLine - kPixelsPerLevel;  // 40
+constexpr int kLowerGuide = kZeroLine + kPixelsPerLevel;  // 104
+constexpr int kClearRight = 200;  // beyond the bitmap on purpose: the whole area is covered
+constexpr int kClearBottom = 150;
+constexpr int kGuideEnd = 800;
+constexpr int kTracePoints = 200;
+constexpr int kSamplesPerPoint = 4;
+
+void SetTextColour(QLabel* label, const QColor& colour) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+}
+
+QColor FrequencyColour(const BlockAnalysis& analysis) {
+  // Each rule overrides the one before: an overload shows red even when the reading is stable.
+  QColor colour = kLime;
+  if (!analysis.Stable) colour = kDarkGreen;
+  if (analysis.Overload) colour = kRed;
+  return colour;
+}
+
+}  // namespace
+
+void TForm1::DrawScopeGuides() {
+  TCanvas canvas(*Image1);
+  canvas.FillRect(0, 0, kClearRight, kClearBottom);
+  canvas.MoveTo(0, kUpperGuide);
+  canvas.LineTo(kGuideEnd, kUpperGuide);
+  canvas.MoveTo(0, kLowerGuide);
+  canvas.LineTo(kGuideEnd, kLowerGuide);
+}
+
+void TForm1::DrawTrace(const SampleBlock& block, int scale) {
+  TCanvas canvas(*Image1);
+  for (int k = 0; k < kTracePoints; ++k) {
+    const int sample = block[k * kSamplesPerPoint];
+    const int y = kZeroLine - (sample * kPixelsPerLevel) / scale;  // integer division, toward zero
+    if (k == 0) {
+      canvas.MoveTo(k, y);
+    } else {
+      canvas.LineTo(k, y);
+    }
+  }
+}
+
+void TForm1::ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
+  SetTextColour(FreqLabel, FrequencyColour(analysis));
+  FreqLabel->setText(QString::fromStdString(FrequencyText(analysis.Frequency)));
+
+  if (analysis.Stable) {
+    const NoteReading reading = NameNote(analysis.Frequency);
+    NoteLabel->setText(QString::fromStdString(reading.NoteName));
+    CentLabel->setText(QString::fromStdString(reading.CentsText));
+    TrackBar1->setValue(reading.Cents);
+  } else {
+    // The meter keeps its last position.
+    NoteLabel->clear();
+    CentLabel->clear();
+  }
+
+  DrawScopeGuides();
+  DrawTrace(block, analysis.LevelAll == 0 ? 1 : analysis.LevelAll);  // silence must not divide by 0
+}

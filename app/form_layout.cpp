@@ -1,0 +1,123 @@
+// The form: every control with its place, size, caption, font and colours, one line each, in the
+// order the window creates them. Positions are within the parent, in pixels.
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "image.h"
+#include "main_window.h"
+#include "readout_colours.h"
+#include "shape.h"
+#include "track_bar.h"
+
+namespace {
+
+// SONIMET_WEB_HOST comes from the build (a CMake cache variable).
+constexpr char kSeeAlso[] = "See also: http://" SONIMET_WEB_HOST "/audio/";
+constexpr char kCaption[] = "Sonimet v1.3  (c) the Sonimet authors";
+
+struct Box {
+  int left, top, width, height;
+};
+
+// A height of -n in the design is an n-pixel character height: the font's pixel size.
+QFont Face(const char* family, int pixels, bool bold) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+const QFont kFormFont = Face("MS Sans Serif", 11, false);
+const QFont kBigFont = Face("Arial", 48, true);
+const QFont kSmallFont = Face("Arial", 21, true);
+
+template <class Control>
+Control* Place(Control* control, const char* name, Box box) {
+  control->setObjectName(name);
+  control->setGeometry(box.left, box.top, box.width, box.height);
+  return control;
+}
+
+QLabel* Label(QWidget* parent, const char* name, Box box, const char* caption) {
+  auto* label = Place(new QLabel(caption, parent), name, box);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// A readout paints its own black panel and keeps its own font and colour.
+QLabel* Readout(QWidget* parent, const char* name, Box box, const char* caption, const QFont& font,
+                const QColor& colour, Qt::Alignment alignment) {
+  QLabel* label = Label(parent, name, box, caption);
+  label->setFont(font);
+  label->setAlignment(alignment | Qt::AlignTop);
+  label->setAutoFillBackground(true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, kPanel);
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  return label;
+}
+
+QGroupBox* Group(QWidget* parent, const char* name, Box box, const char* caption) {
+  return Place(new QGroupBox(caption, parent), name, box);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, Box box, const char* caption) {
+  return Place(new QPushButton(caption, parent), name, box);
+}
+
+TShape* Shape(QWidget* parent, const char* name, Box box) {
+  return Place(new TShape(parent, Qt::black), name, box);
+}
+
+}  // namespace
+
+void TForm1::CreateControls() {
+  setWindowTitle(kCaption);
+  setFont(kFormFont);
+  setFixedSize(466, 258);
+  move(237, 297);
+
+  // clang-format off
+  //            kind     parent     name          left top  wide high  caption
+  Label1      = Label   (this,      "Label1",     {264, 176, 171, 13}, kSeeAlso);
+  GroupBox1   = Group   (this,      "GroupBox1",  {  8,   8, 241, 97}, "Frequency");
+  Shape1      = Shape   (GroupBox1, "Shape1",     {  8,  16, 225, 73});
+  FreqLabel   = Readout (GroupBox1, "FreqLabel",  {  8,  24, 169, 56}, "440.0", kBigFont,   kLime, Qt::AlignRight);
+  Label2      = Readout (GroupBox1, "Label2",     {184,  48,  25, 24}, "Hz",    kSmallFont, kLime, Qt::AlignLeft);
+  Button1     = Button  (this,      "Button1",    {384, 192,  73, 25}, "&Start");
+  GroupBox2   = Group   (this,      "GroupBox2",  {  8, 112, 241, 97}, "Note");
+  Shape2      = Shape   (GroupBox2, "Shape2",     {  8,  16, 225, 73});
+  NoteLabel   = Readout (GroupBox2, "NoteLabel",  { 72,  24,  73, 56}, "A",     kBigFont,   kAqua, Qt::AlignHCenter);
+  CentLabel   = Readout (GroupBox2, "CentLabel",  {152,  48,  61, 24}, "+0%",   kSmallFont, kAqua, Qt::AlignRight);
+  ComboBox1   = Place(new QComboBox(this), "ComboBox1", {272, 200,  81, 21});
+  GroupBox3   = Group   (this,      "GroupBox3",  {264,   8, 193, 169}, "Oscilloscope");
+  Image1      = Place(new TImage(GroupBox3), "Image1",  {  8,  16, 177, 145});
+  TrackBar1   = Place(new TTrackBar(this), "TrackBar1", {  8, 216, 249, 45});
+  Button2     = Button  (this,      "Button2",    {288, 224,  73, 25}, "DevCaps");
+  StopButton  = Button  (this,      "StopButton", {384, 224,  75, 25}, "Sto&p");
+  // clang-format on
+
+  // Never operated by the user: the filter choice is not offered, and the meter only shows.
+  ComboBox1->setEditable(true);
+  ComboBox1->addItems({"Unfiltered", "A 440", "C 262"});
+  ComboBox1->setCurrentText("Unfiltered");
+  ComboBox1->setEnabled(false);
+
+  TrackBar1->setRange(-50, 50);
+  TrackBar1->setValue(0);
+  TrackBar1->setPageStep(5);
+  TrackBar1->setTickInterval(5);
+  TrackBar1->setTickPosition(QSlider::TicksAbove);
+  TrackBar1->SetSelection(-10, 10);
+  TrackBar1->setEnabled(false);
+}
+
+void TForm1::SetTabOrder() {
+  QWidget* const order[] = {GroupBox1, Button1,   GroupBox2, ComboBox1,
+                            GroupBox3, TrackBar1, Button2,   StopButton};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  Button1->setFocus();  // the first control in tab order that can take the focus
+}

@@ -1,0 +1,44 @@
+// The oscilloscope's picture: a control that shows a bitmap, and a canvas that draws on it with a
+// current pen position (move to, line to). The bitmap is made on first use at the control's own
+// size; whatever is drawn outside it is clipped.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QWidget>
+
+class TImage : public QWidget {
+ public:
+  explicit TImage(QWidget* parent);
+
+  bool HasPicture() const { return !bitmap_.isNull(); }
+  QImage& Bitmap();  // made on first use, white
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage bitmap_;
+};
+
+// Draws on an image's bitmap with a solid white brush and a solid black one-pixel pen, without
+// antialiasing, so every pixel is either the pen's or untouched. Repaints the image when done.
+class TCanvas {
+ public:
+  explicit TCanvas(TImage& image);
+  ~TCanvas();
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  // Fills left..right-1, top..bottom-1 with the brush.
+  void FillRect(int left, int top, int right, int bottom);
+  void MoveTo(int x, int y);
+  // A line from the pen position to (x, y), which becomes the new pen position.
+  void LineTo(int x, int y);
+
+ private:
+  TImage& image_;
+  QPainter painter_;
+  QPoint pen_position_;
+};

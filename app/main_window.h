@@ -1,0 +1,72 @@
+// The tuner's one window: three readouts, the cents meter, the oscilloscope and the buttons that
+// start and stop recording. It holds the recording state and answers the device's MM_WIM_DATA
+// messages, so every step of the block cycle runs on the window's thread.
+#pragma once
+
+#include <QWidget>
+
+#include "block_analysis.h"
+#include "sample_block.h"
+#include "wave_capture.h"
+#include "wave_message.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TImage;
+class TShape;
+class TTrackBar;
+
+class TForm1 : public QWidget {
+ public:
+  explicit TForm1(QWidget* owner = nullptr);
+  ~TForm1() override;
+
+  // Controls, in declaration order of the form; the window owns them.
+  QGroupBox* GroupBox1 = nullptr;
+  TShape* Shape1 = nullptr;
+  QLabel* FreqLabel = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  TShape* Shape2 = nullptr;
+  QLabel* NoteLabel = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  TTrackBar* TrackBar1 = nullptr;
+  QLabel* CentLabel = nullptr;
+  QPushButton* Button2 = nullptr;
+  TImage* Image1 = nullptr;
+  QPushButton* StopButton = nullptr;
+  QLabel* Label1 = nullptr;
+
+  // The empty oscilloscope: white area and the two guides at +-1 RMS level.
+  void DrawScopeGuides();
+  // One analysed block on screen: frequency and its colour, note, cents, meter and trace.
+  void ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis);
+
+  // Handlers.
+  void Button1Click();
+  void StopButtonClick();
+  void Button2Click();
+  void FormClose();
+  void MMWimData(const TMessage& message);
+
+  // The recording cycle with its buffers, headers, device handle and flags.
+  WaveCapture& Capture() { return capture_; }
+
+ protected:
+  bool event(QEvent* event) override;  // the message map
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SetTabOrder();
+  void DrawTrace(const SampleBlock& block, int scale);
+
+  WaveCapture capture_;
+};
+
+// The application's main window, set while it exists.
+extern TForm1* Form1;
