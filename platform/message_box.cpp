@@ -1,0 +1,61 @@
+#include "message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+
+QMessageBox::Icon IconFor(unsigned flags) {
+  switch (flags & 0xF0u) {
+    case MB_ICONERROR:
+      return QMessageBox::Critical;
+    case MB_ICONWARNING:
+      return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+// A real modal box. exec() runs a nested event loop, so posted events (blocks of sound) are
+// still handled while it is open.
+class QtMessageBoxPresenter : public MessageBoxPresenter {
+ public:
+  int Show(QWidget* owner, const std::string& text, const std::string& caption,
+           unsigned flags) override {
+    QMessageBox box(IconFor(flags), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, owner);
+    box.exec();
+    return IDOK;  // the only button
+  }
+};
+
+std::unique_ptr<MessageBoxPresenter>& Presenter() {
+  static std::unique_ptr<MessageBoxPresenter> presenter = std::make_unique<QtMessageBoxPresenter>();
+  return presenter;
+}
+
+QWidget* MainWindow() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return windows.isEmpty() ? nullptr : windows.first();
+}
+
+}  // namespace
+
+std::unique_ptr<MessageBoxPresenter> SetMessageBoxPresenter(std::unique_ptr<MessageBoxPresenter> p) {
+  if (!p) p = std::make_unique<QtMessageBoxPresenter>();
+  Presenter().swap(p);
+  return p;
+}
+
+int MessageBoxA(QWidget* owner, const char* text, const char* caption, unsigned flags) {
+  return Presenter()->Show(owner, text ? text : "", caption ? caption : "Error", flags);
+}
+
+int ApplicationMessageBox(const char* text, const char* caption, unsigned flags) {
+  return MessageBoxA(MainWindow(), text, caption, flags);
+}

@@ -1,0 +1,89 @@
+#include "pulse_connection.h"
+
+namespace {
+
+void SignalLoop(pa_context* /*context*/, void* loop) {
+  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+struct Alarm {
+  pa_threaded_mainloop* loop;
+  bool rang = false;
+};
+
+void Ring(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*when*/,
+          void* data) {
+  auto* alarm = static_cast<Alarm*>(data);
+  alarm->rang = true;
+  pa_threaded_mainloop_signal(alarm->loop, 0);
+}
+
+}  // namespace
+
+pa_usec_t PulseDeadline(std::chrono::milliseconds bound) {
+  return pa_rtclock_now() + static_cast<pa_usec_t>(bound.count()) * PA_USEC_PER_MSEC;
+}
+
+std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* client_name,
+                                                          std::chrono::milliseconds bound,
+                                                          int* error) {
+  const pa_usec_t deadline = PulseDeadline(bound);
+  std::unique_ptr<PulseConnection> connection(new PulseConnection);
+  connection->loop_ = pa_threaded_mainloop_new();
+  if (connection->loop_ == nullptr) {
+    *error = PA_ERR_INTERNAL;
+    return nullptr;
+  }
+  connection->context_ =
+      pa_context_new(pa_threaded_mainloop_get_api(connection->loop_), client_name);
+  if (connection->context_ == nullptr) {
+    *error = PA_ERR_INTERNAL;
+    return nullptr;
+  }
+  pa_context_set_state_callback(connection->context_, SignalLoop, connection->loop_);
+  // No autospawn: a program that merely records must not start a sound server of its own.
+  if (pa_context_connect(connection->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    *error = pa_context_errno(connection->context_);
+    return nullptr;
+  }
+  if (pa_threaded_mainloop_start(connection->loop_) < 0) {
+    *error = PA_ERR_INTERNAL;
+    return nullptr;
+  }
+  connection->running_ = true;
+
+  pa_context* context = connection->context_;
+  pa_threaded_mainloop_lock(connection->loop_);
+  const bool settled = connection->WaitLocked(
+      [context] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ||
+                         pa_context_get_state(context) == PA_CONTEXT_READY; },
+      deadline);
+  const bool ready = pa_context_get_state(context) == PA_CONTEXT_READY;
+  if (!ready) *error = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;
+  pa_threaded_mainloop_unlock(connection->loop_);
+  if (!ready) return nullptr;
+  return connection;
+}
+
+PulseConnection::~PulseConnection() {
+  if (context_ != nullptr) {
+    if (running_) pa_threaded_mainloop_lock(loop_);
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    if (running_) pa_threaded_mainloop_unlock(loop_);
+  }
+  if (loop_ != nullptr) {
+    if (running_) pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+  }
+}
+
+bool PulseConnection::WaitLocked(const std::function<bool()>& done, pa_usec_t deadline) {
+  Alarm alarm{loop_};
+  pa_time_event* timer = pa_context_rttime_new(context_, deadline, Ring, &alarm);
+  if (timer == nullptr) return done();
+  while (!done() && !alarm.rang) pa_threaded_mainloop_wait(loop_);
+  pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+  return done();
+}

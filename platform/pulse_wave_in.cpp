@@ -1,0 +1,187 @@
+// The audio server's backend: a record stream from the default source, 44100 Hz mono s16le, on a
+// threaded main loop. The stream's read callback copies sound straight into the queued buffers;
+// reset and close never wait on the server, so a dead or hung server cannot hold the window.
+#include <chrono>
+#include <string>
+
+#include "pulse_connection.h"
+#include "recording_device.h"
+#include "wave_backend.h"
+#include "wave_error_text.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kOpenBound{1500};  // connecting and creating the stream, together
+constexpr std::uint32_t kFragmentBytes = 8192;  // about one block reaches us at a time
+constexpr pa_sample_spec kRecordingSpec = {PA_SAMPLE_S16LE, 44100, 1};
+
+// Maps a PulseAudio error to a result code and records why it happened for the error text.
+MMRESULT Fail(int error) {
+  const char* cause = "The audio server reported an error";
+  MMRESULT code = MMSYSERR_ERROR;
+  switch (error) {
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_INVALIDSERVER:
+      code = MMSYSERR_NODEVICE, cause = "No audio server is running";
+      break;
+    case PA_ERR_TIMEOUT:
+      code = MMSYSERR_NODEVICE, cause = "The audio server did not answer in time";
+      break;
+    case PA_ERR_CONNECTIONTERMINATED:
+    case PA_ERR_KILLED:
+      code = MMSYSERR_NODEVICE, cause = "The connection to the audio server was lost";
+      break;
+    case PA_ERR_NOENTITY:
+      code = MMSYSERR_NODEVICE, cause = "The audio server has no recording device";
+      break;
+    case PA_ERR_ACCESS:
+    case PA_ERR_AUTHKEY:
+      code = MMSYSERR_NOTENABLED, cause = "The audio server refused access";
+      break;
+    case PA_ERR_BUSY:
+      code = MMSYSERR_ALLOCATED, cause = "The recording device is busy";
+      break;
+    case PA_ERR_NOTSUPPORTED:
+      code = WAVERR_BADFORMAT, cause = "The recording device does not support 44100 Hz mono";
+      break;
+    default:
+      break;
+  }
+  SetLastWaveFailure(code, std::string(cause) + " (" + pa_strerror(error) + ")");
+  return code;
+}
+
+class PulseRecordSource : public WaveSource {
+ public:
+  PulseRecordSource(std::unique_ptr<PulseConnection> connection, RecordingDevice* device)
+      : connection_(std::move(connection)), device_(device) {}
+
+  ~PulseRecordSource() override {
+    if (stream_ != nullptr) {
+      pa_threaded_mainloop_lock(connection_->Loop());
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_set_read_callback(stream_, nullptr, nullptr);
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+      pa_threaded_mainloop_unlock(connection_->Loop());
+    }
+    // connection_ goes next and joins the loop's thread: no callback runs after this.
+  }
+
+  // Creates the record stream, corked; answers a PulseAudio error code, 0 on success.
+  int Connect(pa_usec_t deadline) {
+    pa_threaded_mainloop* loop = connection_->Loop();
+    pa_context* context = connection_->Context();
+    pa_threaded_mainloop_lock(loop);
+    stream_ = pa_stream_new(context, "Sonimet recording", &kRecordingSpec, nullptr);
+    if (stream_ == nullptr) {
+      const int error = pa_context_errno(context);
+      pa_threaded_mainloop_unlock(loop);
+      return error;
+    }
+    pa_stream_set_state_callback(stream_, SignalLoop, loop);
+    pa_stream_set_read_callback(stream_, OnReadable, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = kFragmentBytes;
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    int error = 0;
+    if (pa_stream_connect_record(stream_, nullptr, &attr, flags) < 0) {
+      error = pa_context_errno(context);
+    } else {
+      pa_stream* stream = stream_;
+      const bool settled = connection_->WaitLocked(
+          [stream] {
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+          },
+          deadline);
+      if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        error = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;
+      }
+    }
+    pa_threaded_mainloop_unlock(loop);
+    return error;
+  }
+
+  MMRESULT Start() override {
+    pa_threaded_mainloop_lock(connection_->Loop());
+    const int error = HealthLocked();
+    if (error == 0) Operate(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    pa_threaded_mainloop_unlock(connection_->Loop());
+    return error == 0 ? MMSYSERR_NOERROR : Fail(error);
+  }
+
+  void Stop() override {
+    pa_threaded_mainloop_lock(connection_->Loop());
+    if (HealthLocked() == 0) {
+      Operate(pa_stream_cork(stream_, 1, nullptr, nullptr));
+      Operate(pa_stream_flush(stream_, nullptr, nullptr));  // stale sound must not open a restart
+    }
+    pa_threaded_mainloop_unlock(connection_->Loop());
+  }
+
+ private:
+  static void SignalLoop(pa_stream* /*stream*/, void* loop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  }
+
+  // Runs on the loop's thread with the loop locked.
+  static void OnReadable(pa_stream* stream, std::size_t /*bytes*/, void* self) {
+    auto* source = static_cast<PulseRecordSource*>(self);
+    while (pa_stream_readable_size(stream) > 0) {
+      const void* data = nullptr;
+      std::size_t bytes = 0;
+      if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+      if (data != nullptr) source->device_->Deliver(data, bytes);  // null data: a hole, skipped
+      pa_stream_drop(stream);
+    }
+  }
+
+  // The server may have died or dropped the stream since the open: 0 while all is well.
+  int HealthLocked() const {
+    pa_context* context = connection_->Context();
+    if (pa_context_get_state(context) != PA_CONTEXT_READY ||
+        pa_stream_get_state(stream_) != PA_STREAM_READY) {
+      const int error = pa_context_errno(context);
+      return error != 0 ? error : PA_ERR_CONNECTIONTERMINATED;
+    }
+    return 0;
+  }
+
+  // The answers are not awaited: a hung server must not hold the caller.
+  static void Operate(pa_operation* operation) {
+    if (operation != nullptr) pa_operation_unref(operation);
+  }
+
+  std::unique_ptr<PulseConnection> connection_;
+  RecordingDevice* const device_;  // outlives this source: it destroys the source first
+  pa_stream* stream_ = nullptr;
+};
+
+class PulseBackend : public WaveBackend {
+ public:
+  MMRESULT Open(const std::shared_ptr<RecordingDevice>& device,
+                std::unique_ptr<WaveSource>* source) override {
+    const pa_usec_t deadline = PulseDeadline(kOpenBound);
+    int error = 0;
+    std::unique_ptr<PulseConnection> connection =
+        PulseConnection::Connect("Sonimet", kOpenBound, &error);
+    if (!connection) return Fail(error);
+    auto record = std::make_unique<PulseRecordSource>(std::move(connection), device.get());
+    if (const int failed = record->Connect(deadline)) return Fail(failed);
+    *source = std::move(record);
+    return MMSYSERR_NOERROR;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<WaveBackend> PulseWaveBackend() {
+  static const std::shared_ptr<WaveBackend> backend = std::make_shared<PulseBackend>();
+  return backend;
+}

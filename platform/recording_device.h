@@ -1,0 +1,63 @@
+// The driver-like bookkeeping of one open recording device, shared by every backend: which headers
+// are prepared, which are queued and in what order, and handing them back. The window's thread
+// calls the operations; the source's thread calls Deliver. One mutex guards it all and is held only
+// for short copies, so neither thread waits on the other for long.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "wave_backend.h"
+#include "wave_types.h"
+
+class QObject;
+
+class RecordingDevice {
+ public:
+  explicit RecordingDevice(QObject* window) : window_(window) {}
+  ~RecordingDevice();
+  RecordingDevice(const RecordingDevice&) = delete;
+  RecordingDevice& operator=(const RecordingDevice&) = delete;
+
+  void Attach(HWAVEIN handle, std::unique_ptr<WaveSource> source);
+  HWAVEIN Handle() const { return handle_; }
+
+  // The header arguments have been checked for null, size and data by the caller.
+  MMRESULT Prepare(WAVEHDR* header);
+  MMRESULT Unprepare(WAVEHDR* header);
+  MMRESULT Add(WAVEHDR* header);
+  MMRESULT Start();
+  MMRESULT Reset();
+  // WAVERR_STILLPLAYING while buffers are queued; otherwise stops the source for good.
+  MMRESULT Close();
+
+  // From the source: copies bytes into the queued buffers in order, handing back each full one.
+  // Bytes with no buffer to take them are dropped.
+  void Deliver(const void* data, std::size_t bytes);
+
+  bool Holds(const WAVEHDR* header) const;
+  int QueuedCount() const;
+  bool Closed() const;
+  // Bytes still to fill in the oldest queued buffer; 0 when none is queued or not started.
+  std::size_t FrontRemaining() const;
+
+ private:
+  bool HoldsLocked(const WAVEHDR* header) const;
+  void HandBackLocked(WAVEHDR* header, DWORD bytes_recorded);
+
+  mutable std::mutex mutex_;
+  QObject* const window_;
+  HWAVEIN handle_ = nullptr;
+  std::unique_ptr<WaveSource> source_;
+  std::deque<WAVEHDR*> queue_;
+  DWORD front_filled_ = 0;  // bytes already written into queue_.front()
+  bool started_ = false;
+  bool closed_ = false;
+};
+
+// Handles are tokens that are never reused, so a stale handle can never reach a newer device.
+HWAVEIN RegisterDevice(std::shared_ptr<RecordingDevice> device);
+std::shared_ptr<RecordingDevice> FindDevice(HWAVEIN handle);  // null for unknown or closed
+void UnregisterDevice(HWAVEIN handle);

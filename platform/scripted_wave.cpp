@@ -1,0 +1,163 @@
+#include "scripted_wave.h"
+
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "recording_device.h"
+#include "wave_backend.h"
+
+namespace {
+
+class ScriptedSource : public WaveSource {
+ public:
+  MMRESULT Start() override { return MMSYSERR_NOERROR; }
+  void Stop() override {}
+};
+
+}  // namespace
+
+struct ScriptedWave::State : WaveBackend {
+  MMRESULT Open(const std::shared_ptr<RecordingDevice>& device,
+                std::unique_ptr<WaveSource>* source) override {
+    std::lock_guard lock(mutex);
+    devices.push_back(device);
+    *source = std::make_unique<ScriptedSource>();
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT ScriptedAnswer(std::string_view call) override {
+    std::lock_guard lock(mutex);
+    if (call == "waveInOpen") return open_result;
+    if (call == "waveInStart") return start_result;
+    if (call == "waveInAddBuffer") {
+      auto failure = add_failures.find(add_calls++);
+      return failure == add_failures.end() ? MMSYSERR_NOERROR : failure->second;
+    }
+    return MMSYSERR_NOERROR;
+  }
+
+  void Record(std::string_view call, const void* header, MMRESULT result) override {
+    std::lock_guard lock(mutex);
+    std::string entry(call);
+    if (call != "waveInOpen" && call != "waveInStart" && call != "waveInReset" &&
+        call != "waveInClose") {
+      entry += ' ';
+      entry += HeaderName(header);
+    }
+    entry += " -> " + std::to_string(result);
+    // A caller waiting for a buffer asks again and again; one entry stands for the whole wait.
+    if (result == WAVERR_STILLPLAYING && !calls.empty() && calls.back() == entry) return;
+    calls.push_back(std::move(entry));
+  }
+
+  void WaitingFor(RecordingDevice& device, const WAVEHDR* header) override {
+    {
+      std::lock_guard lock(mutex);
+      if (!complete_while_waiting) return;
+    }
+    while (device.Holds(header) && Complete(device)) {
+    }
+  }
+
+  // Headers are named by the order in which the calls first saw them: 0, 1, ...
+  std::string HeaderName(const void* header) {
+    if (header == nullptr) return "null";
+    auto [entry, added] = header_numbers.emplace(header, static_cast<int>(header_numbers.size()));
+    (void)added;
+    return std::to_string(entry->second);
+  }
+
+  // Fills the oldest queued buffer of device from the signal; false when there is none to fill.
+  bool Complete(RecordingDevice& device) {
+    const std::size_t bytes = device.FrontRemaining();
+    if (bytes == 0) return false;
+    std::vector<std::int16_t> samples((bytes + 1) / 2);
+    std::function<std::int16_t(std::int64_t)> source;
+    std::int64_t n = 0;
+    {
+      std::lock_guard lock(mutex);
+      source = signal;
+      n = next_sample;
+      next_sample += static_cast<std::int64_t>(samples.size());
+    }
+    for (std::int16_t& sample : samples) sample = source ? source(n++) : 0;
+    device.Deliver(samples.data(), bytes);
+    return true;
+  }
+
+  std::shared_ptr<RecordingDevice> NewestOpenDevice() {
+    std::lock_guard lock(mutex);
+    for (auto it = devices.rbegin(); it != devices.rend(); ++it) {
+      if (auto device = it->lock(); device && !device->Closed()) return device;
+    }
+    return nullptr;
+  }
+
+  mutable std::mutex mutex;
+  MMRESULT open_result = MMSYSERR_NOERROR;
+  MMRESULT start_result = MMSYSERR_NOERROR;
+  std::map<int, MMRESULT> add_failures;
+  int add_calls = 0;
+  std::function<std::int16_t(std::int64_t)> signal;
+  std::int64_t next_sample = 0;
+  bool complete_while_waiting = false;
+  std::vector<std::weak_ptr<RecordingDevice>> devices;
+  std::vector<std::string> calls;
+  std::map<const void*, int> header_numbers;
+};
+
+ScriptedWave::ScriptedWave() : state_(std::make_shared<State>()) { InstallWaveBackend(state_); }
+
+// Devices still open stay open (their sources need nothing from here); new calls go back to the
+// audio server.
+ScriptedWave::~ScriptedWave() { InstallWaveBackend(nullptr); }
+
+void ScriptedWave::FailOpen(MMRESULT code) {
+  std::lock_guard lock(state_->mutex);
+  state_->open_result = code;
+}
+
+void ScriptedWave::FailAddBuffer(int call, MMRESULT code) {
+  std::lock_guard lock(state_->mutex);
+  state_->add_failures[call] = code;
+}
+
+void ScriptedWave::FailStart(MMRESULT code) {
+  std::lock_guard lock(state_->mutex);
+  state_->start_result = code;
+}
+
+void ScriptedWave::SetSignal(std::function<std::int16_t(std::int64_t n)> signal) {
+  std::lock_guard lock(state_->mutex);
+  state_->signal = std::move(signal);
+}
+
+int ScriptedWave::Queued() const {
+  const std::shared_ptr<RecordingDevice> device = state_->NewestOpenDevice();
+  return device ? device->QueuedCount() : 0;
+}
+
+bool ScriptedWave::CompleteOne() {
+  const std::shared_ptr<RecordingDevice> device = state_->NewestOpenDevice();
+  return device && state_->Complete(*device);
+}
+
+void ScriptedWave::SetCompleteWhileWaiting(bool on) {
+  std::lock_guard lock(state_->mutex);
+  state_->complete_while_waiting = on;
+}
+
+int ScriptedWave::OpenDevices() const {
+  std::lock_guard lock(state_->mutex);
+  int open = 0;
+  for (const auto& weak : state_->devices) {
+    if (auto device = weak.lock(); device && !device->Closed()) ++open;
+  }
+  return open;
+}
+
+std::vector<std::string> ScriptedWave::Calls() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->calls;
+}
