@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# A private PulseAudio server for the tests: a null sink at 44100 Hz whose monitor, remapped to a
+# mono source, is the default source. What plays into the sink is what a recording hears.
+#
+# Usage: private_pulse.sh COMMAND [ARGS]
+#   start            start the server (idempotent; kills a stale one first) and wait until it
+#                    answers; also starts a silent low-latency stream that keeps the sink running
+#                    (an idle null sink holds back the first data by up to 2 s) and sets the sink
+#                    volume to 100 %
+#   stop             stop the tone, the silent stream and the server (each by its recorded PID)
+#   play FREQ [AMP]  play a sine of FREQ Hz at amplitude AMP (0..1, default 0.5) into the sink,
+#                    replacing any tone that plays; returns at once, the tone plays on
+#   stop-tone        stop the tone (the silent stream stays)
+#   volume PERCENT   set the sink's volume, 100 = unity (the monitor records the scaled sound)
+#   kill-server      kill the server with SIGKILL, as a crash would; the stream processes die
+#                    with their connection, and stop still cleans up
+#   server           print the PULSE_SERVER value clients use for this server
+#
+# The runtime directory comes from SONIMET_PULSE_DIR, or else from PULSE_SERVER=unix:DIR/native
+# (the ENVIRONMENT the tests get). Clients connect with PULSE_SERVER=unix:DIR/native.
+set -euo pipefail
+
+if [ -n "${SONIMET_PULSE_DIR:-}" ]; then
+  dir=$SONIMET_PULSE_DIR
+elif [[ "${PULSE_SERVER:-}" == unix:*/native ]]; then
+  dir=${PULSE_SERVER#unix:}
+  dir=${dir%/native}
+else
+  echo "private_pulse: set SONIMET_PULSE_DIR (or PULSE_SERVER=unix:DIR/native)" >&2
+  exit 2
+fi
+socket=$dir/native
+export PULSE_SERVER=unix:$socket
+readonly sink=sonimet_sink source=sonimet_source rate=44100
+
+die() { echo "private_pulse: $*" >&2; exit 1; }
+
+# pid_alive NAME COMM: the PID recorded as NAME runs and is still the program COMM (a recycled
+# PID of someone else's process is never touched). A zombie is dead: nobody may reap it here.
+pid_alive() {
+  local file=$dir/$1.pid pid stat
+  [ -f "$file" ] || return 1
+  pid=$(cat "$file")
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$2" ] || return 1
+  stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# end NAME COMM: stops the process recorded as NAME (TERM, then KILL after about 2 s).
+end() {
+  local file=$dir/$1.pid pid i
+  if pid_alive "$1" "$2"; then
+    pid=$(cat "$file")
+    kill -TERM "$pid" 2>/dev/null || true
+    for i in $(seq 20); do
+      pid_alive "$1" "$2" || break
+      sleep 0.1
+    done
+    if pid_alive "$1" "$2"; then kill -KILL "$pid" 2>/dev/null || true; fi
+  fi
+  rm -f "$file"
+}
+
+answers() { timeout 2 pactl info >/dev/null 2>&1; }
+
+write_config() {
+  cat >"$dir/server.pa" <<CONFIG
+load-module module-native-protocol-unix auth-anonymous=1 socket=$socket
+load-module module-null-sink sink_name=$sink rate=$rate
+load-module module-remap-source source_name=$source master=$sink.monitor channels=1 channel_map=mono
+set-default-sink $sink
+set-default-source $source
+CONFIG
+}
+
+start_server() {
+  mkdir -p "$dir/xdg" "$dir/home"
+  chmod 700 "$dir/xdg"
+  rm -f "$socket"
+  write_config
+  XDG_RUNTIME_DIR=$dir/xdg HOME=$dir/home \
+    pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --realtime=no --high-priority=no >"$dir/server.log" 2>&1 </dev/null &
+  echo $! >"$dir/server.pid"
+  local i
+  for i in $(seq 100); do
+    answers && return 0
+    pid_alive server pulseaudio || die "the server exited; see $dir/server.log"
+    sleep 0.1
+  done
+  die "the server did not answer within 10 s; see $dir/server.log"
+}
+
+start_silence() {
+  pid_alive silence pacat && return 0
+  pacat --playback --raw --format=s16le --rate=$rate --channels=1 --latency-msec=20 \
+    --device=$sink </dev/zero >/dev/null 2>&1 &
+  echo $! >"$dir/silence.pid"
+}
+
+stop_tone() {
+  end tone pacat
+  end tone-synth sox
+  rm -f "$dir/tone.fifo"
+}
+
+stop_all() {
+  stop_tone
+  end silence pacat
+  end server pulseaudio
+  rm -f "$socket"
+}
+
+case "${1:-}" in
+  start)
+    mkdir -p "$dir"
+    if ! (pid_alive server pulseaudio && answers); then
+      stop_all  # a stale or dead server from a crashed run
+      start_server
+    fi
+    start_silence
+    pactl set-sink-volume $sink 100%
+    ;;
+  stop)
+    stop_all
+    ;;
+  play)
+    freq=${2:?"play needs a frequency in Hz"}
+    amp=${3:-0.5}
+    [[ "$freq" =~ ^[0-9]+(\.[0-9]+)?$ ]] || die "play: not a frequency: $freq"
+    [[ "$amp" =~ ^(0(\.[0-9]+)?|1(\.0+)?)$ ]] || die "play: amplitude must lie in 0..1: $amp"
+    answers || die "no server answers at $socket; run start first"
+    stop_tone
+    mkfifo "$dir/tone.fifo"
+    # An hour of tone, streamed: sox writes into the FIFO, pacat plays it.
+    sox -q -n -r $rate -c 1 -b 16 -e signed-integer -t raw - synth 3600 sine "$freq" vol "$amp" \
+      >"$dir/tone.fifo" 2>/dev/null &
+    echo $! >"$dir/tone-synth.pid"
+    pacat --playback --raw --format=s16le --rate=$rate --channels=1 --latency-msec=20 \
+      --device=$sink <"$dir/tone.fifo" >/dev/null 2>&1 &
+    echo $! >"$dir/tone.pid"
+    ;;
+  stop-tone)
+    stop_tone
+    ;;
+  volume)
+    percent=${2:?"volume needs a percentage"}
+    [[ "$percent" =~ ^[0-9]+$ ]] || die "volume: not a percentage: $percent"
+    pactl set-sink-volume $sink "$percent%"
+    ;;
+  kill-server)
+    if pid_alive server pulseaudio; then kill -KILL "$(cat "$dir/server.pid")"; fi
+    ;;
+  server)
+    echo "$PULSE_SERVER"
+    ;;
+  *)
+    sed -n '2,/^set /p' "$0" | grep '^#' | sed 's/^# \{0,1\}//' >&2
+    exit 2
+    ;;
+esac
