@@ -1,0 +1,94 @@
+#include "analyse_input.h"
+
+#include "block_analysis.h"
+#include "block_stream.h"
+#include "diagnostics.h"
+#include "json_format.h"
+#include "open_input.h"
+#include "reading_summary.h"
+#include "text_format.h"
+
+namespace {
+
+// Output is gathered and written in pieces of about this size: one write a line would
+// dominate the run time of a long recording.
+constexpr std::size_t kWriteThreshold = 64 * 1024;
+
+void WriteOut(std::string& text, std::FILE* out, bool flush) {
+  std::fwrite(text.data(), 1, text.size(), out);
+  text.clear();
+  if (flush) std::fflush(out);
+}
+
+void ReportLeftOver(const std::string& name, const BlockStream& stream, const SampleSource& source,
+                    std::FILE* err) {
+  std::string message;
+  if (stream.Blocks() == 0) {
+    message = "0 blocks: " + std::to_string(stream.LeftOver()) +
+              " samples, fewer than one block of " + std::to_string(kBlockLength);
+  } else if (stream.LeftOver() > 0) {
+    message =
+        std::to_string(stream.LeftOver()) + " samples after the last whole block not analysed";
+  }
+  if (source.StrayBytes() > 0) {
+    message += (message.empty() ? "" : "; ") + std::to_string(source.StrayBytes()) +
+               " byte at the end, less than a sample, ignored";
+  }
+  if (!message.empty()) Diagnose(err, name, message);
+}
+
+}  // namespace
+
+bool AnalyseInput(const std::string& name, const AnalyseOptions& options, OutputContext& context) {
+  OpenedInput input = OpenInput(name, options.Raw);
+  if (!input.Source) {
+    Diagnose(context.Err, name, input.Error);
+    return false;
+  }
+  SampleSource& source = *input.Source;
+  if (!source.Conversion().empty()) Diagnose(context.Err, name, source.Conversion());
+
+  std::string text;
+  if (!options.Json && !options.Summary) {
+    if (context.SeveralInputs) {
+      if (context.TablePrinted) text += '\n';
+      text += DisplayName(name) + ":\n";
+    }
+    text += TableHeader();
+    context.TablePrinted = true;
+  }
+  const std::optional<std::string_view> file_field =
+      context.SeveralInputs ? std::optional<std::string_view>(name) : std::nullopt;
+
+  BlockStream stream(source);
+  ReadingSummary summary;
+  SampleBlock block;
+  while (stream.Next(block)) {
+    const BlockAnalysis analysis = AnalyseBlock(block);
+    const std::int64_t number = stream.Blocks() - 1;
+    if (options.Summary) {
+      summary.Add(analysis);
+      continue;
+    }
+    if (options.Json) {
+      AppendJsonBlock(text, file_field, number, analysis);
+    } else {
+      AppendTableRow(text, number, analysis);
+    }
+    if (source.Live() || text.size() >= kWriteThreshold) WriteOut(text, context.Out, source.Live());
+  }
+  if (options.Summary) {
+    if (options.Json) {
+      AppendJsonSummary(text, name, summary);
+    } else {
+      AppendSummaryLine(text, DisplayName(name), summary);
+    }
+  }
+  // Flushed so that this input's rows come before the next input's lines on standard error.
+  WriteOut(text, context.Out, true);
+
+  ReportLeftOver(name, stream, source, context.Err);
+  const std::string error = source.Error();
+  if (!error.empty()) Diagnose(context.Err, name, error);
+  return error.empty();
+}

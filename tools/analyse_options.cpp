@@ -1,0 +1,77 @@
+#include "analyse_options.h"
+
+#include <string_view>
+
+#ifndef SONIMET_VERSION
+#error "SONIMET_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+// Sets the flag the option names; false when the option is not one of ours.
+bool ApplyOption(std::string_view arg, AnalyseOptions& options) {
+  if (arg == "--raw") {
+    options.Raw = true;
+  } else if (arg == "--json") {
+    options.Json = true;
+  } else if (arg == "--summary") {
+    options.Summary = true;
+  } else if (arg == "--help" || arg == "-h") {
+    options.Help = true;
+  } else if (arg == "--version") {
+    options.Version = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(int argc, const char* const* argv) {
+  ParsedOptions parsed;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_ended || arg == "-" || !arg.starts_with("-")) {
+      parsed.Options.Inputs.emplace_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (!ApplyOption(arg, parsed.Options)) {
+      parsed.Error = "unknown option '" + std::string(arg) + "'";
+      return parsed;
+    }
+  }
+  if (parsed.Options.Inputs.empty() && !parsed.Options.Help && !parsed.Options.Version) {
+    parsed.Error = "no input given";
+  }
+  return parsed;
+}
+
+std::string UsageText() {
+  return std::string("Usage: ") + kToolName +
+         " [options] FILE...\n"
+         "Reads recordings and prints, block by block, the readings of the Sonimet tuner:\n"
+         "frequency, stability, note, cents, overload and level for every 4096 samples\n"
+         "(about 92.9 ms at 44,100 Hz). A trailing part shorter than a block is not analysed.\n"
+         "\n"
+         "FILE is a WAV, FLAC, AIFF or Ogg file, or '-' for standard input. Sound that is not\n"
+         "44,100 Hz mono 16-bit is mixed to mono, resampled and converted to 16-bit first.\n"
+         "\n"
+         "Options:\n"
+         "  --raw       inputs are raw signed 16-bit little-endian mono at 44,100 Hz\n"
+         "              (for example: parec --format=s16le --rate=44100 --channels=1 |\n"
+         "              sonimet-analyse --raw -)\n"
+         "  --json      one JSON object a line for every block\n"
+         "  --summary   per input only: blocks, stable blocks, and the median frequency of\n"
+         "              the stable blocks (the lower middle one for an even count) with its\n"
+         "              note; with --json, one JSON object a line\n"
+         "  -h, --help  show this help and exit\n"
+         "  --version   show the version and exit\n"
+         "  --          the arguments that follow are inputs\n"
+         "\n"
+         "Exit status: 0 when every input was analysed, 1 when an input failed,\n"
+         "2 when the command line is wrong.\n";
+}
+
+std::string VersionText() { return std::string(kToolName) + " " + SONIMET_VERSION + "\n"; }

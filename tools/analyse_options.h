@@ -1,0 +1,27 @@
+// What the command line asks for: the output form and the inputs, in the order given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr const char* kToolName = "sonimet-analyse";
+
+struct AnalyseOptions {
+  bool Raw = false;      // inputs are headerless signed 16-bit little-endian mono 44,100 Hz
+  bool Json = false;     // one JSON object a line instead of the table
+  bool Summary = false;  // one summary per input instead of one row per block
+  bool Help = false;
+  bool Version = false;
+  std::vector<std::string> Inputs;  // "-" is standard input
+};
+
+struct ParsedOptions {
+  AnalyseOptions Options;
+  std::string Error;  // empty when the command line is usable
+};
+
+// Options may stand anywhere among the inputs; "--" ends them, and a lone "-" is an input.
+ParsedOptions ParseOptions(int argc, const char* const* argv);
+
+std::string UsageText();
+std::string VersionText();

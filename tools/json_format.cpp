@@ -1,0 +1,107 @@
+#include "json_format.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "block_time.h"
+#include "frequency_text.h"
+#include "json_text.h"
+#include "note_naming.h"
+
+namespace {
+
+void AppendInteger(std::string& out, std::int64_t value) {
+  char text[24];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+void AppendKey(std::string& out, std::string_view key) {
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
+void AppendIntegerField(std::string& out, std::string_view key, std::int64_t value) {
+  AppendKey(out, key);
+  AppendInteger(out, value);
+  out += ',';
+}
+
+void AppendBoolField(std::string& out, std::string_view key, bool value) {
+  AppendKey(out, key);
+  out += value ? "true," : "false,";
+}
+
+void AppendStringField(std::string& out, std::string_view key, std::string_view value) {
+  AppendKey(out, key);
+  AppendJsonString(out, value);
+  out += ',';
+}
+
+void AppendNoteFields(std::string& out, float frequency) {
+  const NoteReading note = NameNote(frequency);
+  AppendStringField(out, "NoteName", note.NoteName);
+  AppendIntegerField(out, "Cents", note.Cents);
+  AppendStringField(out, "CentsText", note.CentsText);
+}
+
+void AppendCrossings(std::string& out, const BlockAnalysis& analysis) {
+  AppendKey(out, "Crossings");
+  out += '[';
+  for (std::int32_t i = 0; i < analysis.CrossingCount; ++i) {
+    if (i > 0) out += ',';
+    AppendInteger(out, analysis.Crossings[i]);
+  }
+  out += "],";
+}
+
+// Every field is written followed by a comma; the last one is turned into the closing brace.
+void CloseObject(std::string& out) {
+  out.back() = '}';
+  out += '\n';
+}
+
+}  // namespace
+
+void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std::int64_t block,
+                     const BlockAnalysis& analysis) {
+  out += '{';
+  if (file) AppendStringField(out, "file", *file);
+  AppendIntegerField(out, "block", block);
+  char time[32];
+  std::snprintf(time, sizeof time, "%.6f", BlockStartSeconds(block));
+  AppendKey(out, "time");
+  out += time;
+  out += ',';
+  AppendIntegerField(out, "LevelAll", analysis.LevelAll);
+  AppendIntegerField(out, "LevelCore", analysis.LevelCore);
+  AppendIntegerField(out, "Threshold", analysis.Threshold);
+  AppendCrossings(out, analysis);
+  AppendIntegerField(out, "Periods", analysis.Periods);
+  AppendIntegerField(out, "FirstCrossing", analysis.FirstCrossing);
+  AppendIntegerField(out, "LastCrossing", analysis.LastCrossing);
+  AppendKey(out, "Frequency");
+  AppendJsonFloat(out, analysis.Frequency);
+  out += ',';
+  AppendBoolField(out, "Stable", analysis.Stable);
+  AppendBoolField(out, "Overload", analysis.Overload);
+  AppendStringField(out, "FrequencyText", FrequencyText(analysis.Frequency));
+  if (analysis.Stable) AppendNoteFields(out, analysis.Frequency);
+  CloseObject(out);
+}
+
+void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary) {
+  out += '{';
+  AppendStringField(out, "file", file);
+  AppendIntegerField(out, "blocks", summary.Blocks());
+  AppendIntegerField(out, "stableBlocks", summary.StableBlocks());
+  if (const auto median = summary.MedianFrequency()) {
+    AppendKey(out, "medianFrequency");
+    AppendJsonFloat(out, *median);
+    out += ',';
+    AppendStringField(out, "medianFrequencyText", FrequencyText(*median));
+    AppendNoteFields(out, *median);
+  }
+  CloseObject(out);
+}

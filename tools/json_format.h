@@ -1,0 +1,19 @@
+// The machine-readable output: one JSON object a line, for a block or for a summary.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "block_analysis.h"
+#include "reading_summary.h"
+
+// "file" (only when `file` is given), "block", "time", every field of BlockAnalysis under its
+// own name, "FrequencyText", and for a stable block "NoteName", "Cents", "CentsText".
+void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std::int64_t block,
+                     const BlockAnalysis& analysis);
+
+// "file", "blocks", "stableBlocks", and when a block was stable "medianFrequency",
+// "medianFrequencyText", "NoteName", "Cents", "CentsText".
+void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary);

@@ -1,0 +1,26 @@
+// The summary of one input: how many blocks, how many of them stable, and the median frequency
+// of the stable ones. It keeps one float a stable block (4 bytes for 92.9 ms of sound) and
+// nothing else that grows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "block_analysis.h"
+
+class ReadingSummary {
+ public:
+  void Add(const BlockAnalysis& analysis);
+
+  std::int64_t Blocks() const { return blocks_; }
+  std::int64_t StableBlocks() const { return static_cast<std::int64_t>(stable_.size()); }
+
+  // The median of the stable frequencies; for an even count the lower of the two middle ones,
+  // so that the median is always a reading some block gave. Nothing when no block was stable.
+  std::optional<float> MedianFrequency() const;
+
+ private:
+  std::int64_t blocks_ = 0;
+  mutable std::vector<float> stable_;  // reordered by MedianFrequency
+};

@@ -1,0 +1,194 @@
+#include "sndfile_source.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "sample_block.h"
+
+namespace {
+
+std::string ChannelText(int channels) {
+  if (channels == 1) return "mono";
+  if (channels == 2) return "stereo";
+  return std::to_string(channels) + "-channel";
+}
+
+std::string EncodingText(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return "8-bit";
+    case SF_FORMAT_PCM_16:
+      return "16-bit";
+    case SF_FORMAT_PCM_24:
+      return "24-bit";
+    case SF_FORMAT_PCM_32:
+      return "32-bit";
+    case SF_FORMAT_FLOAT:
+      return "32-bit float";
+    case SF_FORMAT_DOUBLE:
+      return "64-bit float";
+    default:
+      break;
+  }
+  SF_FORMAT_INFO format_info{};
+  format_info.format = format & SF_FORMAT_SUBMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &format_info, sizeof format_info) == 0 &&
+      format_info.name != nullptr) {
+    return format_info.name;
+  }
+  return "encoded";
+}
+
+// libsndfile's messages, without the "Error : " some of them begin with.
+std::string SndfileErrorText(SNDFILE* file) {
+  std::string text = sf_strerror(file);
+  if (text.starts_with("Error : ")) text.erase(0, 8);
+  return text;
+}
+
+bool IsTunerFormat(const SF_INFO& info) {
+  return info.samplerate == kSampleRate && info.channels == 1 &&
+         (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+}
+
+}  // namespace
+
+std::string DescribeFormat(const SF_INFO& info) {
+  return std::to_string(info.samplerate) + " Hz " + ChannelText(info.channels) + " " +
+         EncodingText(info.format);
+}
+
+SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
+                                          std::optional<std::uint64_t> declared_end,
+                                          std::uint64_t file_size) {
+  SF_INFO info{};
+  // libsndfile is told to leave the descriptor open, so that every path here closes it once.
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  if (file == nullptr) {
+    std::string error = "not an audio file libsndfile can read: " + SndfileErrorText(nullptr);
+    if (owns_fd) close(fd);
+    return {nullptr, error};
+  }
+  std::unique_ptr<SndfileSource> source(new SndfileSource(file, owns_fd ? fd : -1, info, live));
+  if (info.channels < 1 || info.samplerate < 1) {
+    return {nullptr, "not an audio file libsndfile can read: no channels or no sample rate"};
+  }
+  if (source->resampler_ && !source->resampler_->Error().empty()) {
+    return {nullptr, source->resampler_->Error()};
+  }
+  if (declared_end && *declared_end > file_size) {
+    source->truncation_ = "truncated: the header announces " + std::to_string(*declared_end) +
+                          " bytes, the file holds " + std::to_string(file_size);
+  }
+  return {std::move(source), {}};
+}
+
+SndfileSource::SndfileSource(SNDFILE* file, int owned_fd, const SF_INFO& info, bool live)
+    : file_(file),
+      owned_fd_(owned_fd),
+      info_(info),
+      live_(live),
+      pass_through_(IsTunerFormat(info)) {
+  if (pass_through_ || info.channels < 1 || info.samplerate < 1) return;
+  conversion_ =
+      DescribeFormat(info) + " converted to " + std::to_string(kSampleRate) + " Hz mono 16-bit";
+  interleaved_.resize(static_cast<std::size_t>(kChunkFrames) * info.channels);
+  if (info.samplerate != kSampleRate) resampler_ = std::make_unique<MonoResampler>(info.samplerate);
+}
+
+SndfileSource::~SndfileSource() {
+  sf_close(file_);
+  if (owned_fd_ >= 0) close(owned_fd_);
+}
+
+std::string SndfileSource::Error() const {
+  if (resampler_ && !resampler_->Error().empty()) return resampler_->Error();
+  if (sf_error(file_) == SF_ERR_NO_ERROR) return truncation_;
+  const std::string cause = SndfileErrorText(file_);
+  return truncation_.empty() ? "read error: " + cause : truncation_ + " (" + cause + ")";
+}
+
+void SndfileSource::NoteEndOfInput() {
+  if (input_ended_) return;
+  input_ended_ = true;
+  if (!truncation_.empty()) return;
+  const bool length_known = info_.frames != SF_COUNT_MAX;
+  if (length_known && frames_read_ < info_.frames) {
+    // Formats that state their length (FLAC, for one) but end early.
+    truncation_ = "truncated: ends after " + std::to_string(frames_read_) + " of " +
+                  std::to_string(info_.frames) + " frames";
+  } else if (!length_known && !live_ && (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
+    // libsndfile finds the length of an Ogg file in its last page, which only a stream cut
+    // short lacks.
+    truncation_ = "truncated: the Ogg stream ends without its final page";
+  }
+}
+
+std::size_t SndfileSource::Read(std::span<std::int16_t> out) {
+  return pass_through_ ? ReadPassThrough(out) : ReadConverted(out);
+}
+
+std::size_t SndfileSource::ReadPassThrough(std::span<std::int16_t> out) {
+  std::size_t done = 0;
+  while (done < out.size() && !input_ended_) {
+    const sf_count_t got =
+        sf_read_short(file_, out.data() + done, static_cast<sf_count_t>(out.size() - done));
+    if (got <= 0) {
+      NoteEndOfInput();
+      break;
+    }
+    frames_read_ += got;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+bool SndfileSource::ReadMonoChunk() {
+  const sf_count_t got = sf_readf_float(file_, interleaved_.data(), kChunkFrames);
+  if (got <= 0) {
+    NoteEndOfInput();
+    return false;
+  }
+  frames_read_ += got;
+  mono_used_ = 0;
+  mono_count_ = static_cast<std::size_t>(got);
+  MixToMono(std::span(interleaved_).first(mono_count_ * info_.channels), info_.channels,
+            std::span(mono_).first(mono_count_));
+  return true;
+}
+
+bool SndfileSource::ConvertMore() {
+  converted_used_ = converted_count_ = 0;
+  if (!resampler_) {
+    if (!ReadMonoChunk()) return false;
+    std::copy_n(mono_.begin(), mono_count_, converted_.begin());
+    converted_count_ = mono_count_;
+    mono_used_ = mono_count_;
+    return true;
+  }
+  while (converted_count_ == 0) {
+    if (mono_used_ == mono_count_ && !input_ended_) ReadMonoChunk();
+    const auto pending = std::span(mono_).subspan(mono_used_, mono_count_ - mono_used_);
+    const MonoResampler::Step step = resampler_->Process(pending, converted_, input_ended_);
+    mono_used_ += static_cast<std::size_t>(step.Used);
+    converted_count_ = static_cast<std::size_t>(step.Produced);
+    if (!resampler_->Error().empty()) return false;
+    if (converted_count_ == 0 && step.Used == 0 && input_ended_) return false;
+  }
+  return true;
+}
+
+std::size_t SndfileSource::ReadConverted(std::span<std::int16_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    if (converted_used_ == converted_count_ && !ConvertMore()) break;
+    const std::size_t n = std::min(out.size() - done, converted_count_ - converted_used_);
+    for (std::size_t i = 0; i < n; ++i)
+      out[done + i] = FloatToSample(converted_[converted_used_ + i]);
+    converted_used_ += n;
+    done += n;
+  }
+  return done;
+}
