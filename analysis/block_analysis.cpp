@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the frequency step needs a 64-bit significand (x87 extended long double)");
 
@@ -18,30 +22,82 @@ std::int32_t IntegerSqrt(std::int64_t value) {
 
 namespace {
 
+// Sum of s*s over [begin, end). Squares are at most 2^30 and the sum needs 64 bits.
 std::int64_t SumOfSquares(const SampleBlock& block, int begin, int end) {
   std::int64_t sum = 0;
-  for (int i = begin; i < end; ++i) {
+  int i = begin;
+#if defined(__SSE2__)
+  // pmaddwd adds two squares into 32 bits: at most 2^31, so read the lanes as unsigned.
+  __m128i acc = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= end; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block[i]));
+    const __m128i pairs = _mm_madd_epi16(v, v);
+    acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(pairs, zero));
+    acc = _mm_add_epi64(acc, _mm_unpackhi_epi32(pairs, zero));
+  }
+  alignas(16) std::int64_t lanes[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  sum = lanes[0] + lanes[1];
+#endif
+  for (; i < end; ++i) {
     const std::int32_t s = block[i];
-    sum += s * s;  // each square fits 32 bits; the sum needs 64
+    sum += s * s;
   }
   return sum;
 }
 
-// Rising crossings: a rise above +threshold counts only after a fall below -threshold.
+constexpr int kWord = 64;
+static_assert((kCoreEnd - kCoreBegin) % kWord == 0);
+
+// Bit k of below/above: sample base+k lies below -threshold / above +threshold.
+void BandMasks(const SampleBlock& block, int base, std::int16_t threshold, std::uint64_t& below,
+               std::uint64_t& above) {
+  below = above = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(static_cast<std::int16_t>(-threshold));
+  const __m128i high = _mm_set1_epi16(threshold);
+  for (int k = 0; k < kWord; k += 16) {
+    const auto* p = reinterpret_cast<const __m128i*>(&block[base + k]);
+    const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1);
+    const auto lo = static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmplt_epi16(a, low), _mm_cmplt_epi16(b, low)))));
+    const auto hi = static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmpgt_epi16(a, high), _mm_cmpgt_epi16(b, high)))));
+    below |= lo << k;
+    above |= hi << k;
+  }
+#else
+  for (int k = 0; k < kWord; ++k) {
+    below |= std::uint64_t{block[base + k] < -threshold} << k;
+    above |= std::uint64_t{block[base + k] > threshold} << k;
+  }
+#endif
+}
+
+// Rising crossings: a rise above +Threshold counts only after a fall below -Threshold. The scan
+// starts high, and one sample changes the state at most once.
+//
+// Done 64 samples at a time: once low, the state stays low through every sample that is not above
+// the band, so adding the low-state seeds (falls, and a low state carried in) to the mask of
+// "not above" carries each run into exactly the sample where it rises.
 void ScanRisingCrossings(const SampleBlock& block, BlockAnalysis& a) {
-  const std::int32_t threshold = a.Threshold;
-  int state = +1;  // starts high, so the first counted rise follows a fall
-  for (int i = kCoreBegin; i < kCoreEnd; ++i) {
-    const std::int32_t s = block[i];
-    if (state == +1 && s < -threshold) {
-      state = -1;
-    } else if (state == -1 && s > threshold) {
-      state = +1;
+  const auto threshold = static_cast<std::int16_t>(a.Threshold);  // at most 9830
+  std::uint64_t low_in = 0;  // 1 when the previous word ended in the low state
+  for (int base = kCoreBegin; base < kCoreEnd; base += kWord) {
+    std::uint64_t below, above;
+    BandMasks(block, base, threshold, below, above);
+    std::uint64_t rises = (~above + (below | low_in)) & above;
+    while (rises != 0) {
+      const int i = base + __builtin_ctzll(rises);
+      rises &= rises - 1;
       ++a.Periods;
       if (a.Periods == 0) a.FirstCrossing = i;
       a.LastCrossing = i;
       a.Crossings[a.CrossingCount++] = i;
     }
+    const std::uint64_t events = below | above;
+    if (events != 0) low_in = (below >> (63 - __builtin_clzll(events))) & 1;
   }
 }
 
@@ -69,8 +125,7 @@ bool PeriodsAreEven(const BlockAnalysis& a) {
 }  // namespace
 
 std::int32_t RmsLevel(const SampleBlock& block, int begin, int end) {
-  const std::int64_t mean_square = SumOfSquares(block, begin, end) / (end - begin);
-  return IntegerSqrt(mean_square);
+  return IntegerSqrt(SumOfSquares(block, begin, end) / (end - begin));
 }
 
 // 30 % rounded down, one less at positive multiples of 10: the product with the double nearest 0.3
@@ -79,8 +134,12 @@ std::int32_t HysteresisThreshold(std::int32_t level_core) { return (3 * level_co
 
 BlockAnalysis AnalyseBlock(const SampleBlock& block) {
   BlockAnalysis a;
-  a.LevelAll = RmsLevel(block, 0, kBlockLength);
-  a.LevelCore = RmsLevel(block, kCoreBegin, kCoreEnd);
+  // The core's squares are summed once and reused for the whole block.
+  const std::int64_t core = SumOfSquares(block, kCoreBegin, kCoreEnd);
+  const std::int64_t all =
+      SumOfSquares(block, 0, kCoreBegin) + core + SumOfSquares(block, kCoreEnd, kBlockLength);
+  a.LevelAll = IntegerSqrt(all / kBlockLength);
+  a.LevelCore = IntegerSqrt(core / (kCoreEnd - kCoreBegin));
   a.Threshold = HysteresisThreshold(a.LevelCore);
   ScanRisingCrossings(block, a);
   a.Frequency = PeriodCountFrequency(a);

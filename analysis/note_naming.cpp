@@ -1,7 +1,7 @@
 #include "note_naming.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numbers>
 
@@ -16,6 +16,15 @@ namespace {
 constexpr long double kInverseOf110 = 1.0L / 110.0L;  // held to a 64-bit significand
 constexpr long double kLn2 = std::numbers::ln2_v<long double>;
 constexpr int kSemitonesOfA110 = 48;
+
+// " %i%%", then a plus in place of the blank for positive cents.
+std::string CentsText(std::int32_t cents) {
+  char text[16] = {' '};
+  char* end = std::to_chars(text + 1, text + sizeof text - 1, cents).ptr;
+  *end++ = '%';
+  if (cents > 0) text[0] = '+';
+  return std::string(text, end);
+}
 
 }  // namespace
 
@@ -36,9 +45,6 @@ NoteReading NameNote(float frequency) {
   NoteReading reading;
   reading.NoteName = NoteNames[(h / 100) % kNoteCount];
   reading.Cents = h % 100 - 50;
-  char text[16];
-  std::snprintf(text, sizeof text, " %i%%", reading.Cents);
-  if (reading.Cents > 0) text[0] = '+';
-  reading.CentsText = text;
+  reading.CentsText = CentsText(reading.Cents);
   return reading;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "signals.h"
@@ -241,6 +242,50 @@ TEST(AnalyseBlock, OverloadAboveSixteenThousand) {
     EXPECT_EQ(a.LevelCore, c.amplitude);
     EXPECT_EQ(a.Overload, c.overload) << c.amplitude;
     EXPECT_TRUE(a.Stable);  // loud is still a reading
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The scan rule as stated, one sample at a time: the fast scan must agree with it everywhere.
+std::vector<int> ReferenceCrossings(const SampleBlock& b, int threshold) {
+  std::vector<int> out;
+  int state = +1;
+  for (int i = kCoreBegin; i < kCoreEnd; ++i) {
+    if (state == +1 && b[i] < -threshold) {
+      state = -1;
+    } else if (state == -1 && b[i] > threshold) {
+      state = +1;
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+TEST(AnalyseBlock, ScanAgreesWithTheSampleBySampleRule) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int trial = 0; trial < 300; ++trial) {
+    SampleBlock b{};
+    const int kind = trial % 3;
+    const int amplitude = 1 + static_cast<int>(next() % 32768);
+    for (int i = 0; i < kBlockLength; ++i) {
+      const int noise = static_cast<int>(next() >> 16) % (2 * amplitude + 1) - amplitude;
+      // white noise; sparse clicks on silence; a slow wave with noise riding on it
+      const int v = kind == 0   ? noise
+                    : kind == 1 ? ((next() % 97) == 0 ? noise : 0)
+                                : static_cast<int>(amplitude * std::sin(i * 0.01 * (1 + trial % 7))) +
+                                      noise / 8;
+      b[i] = static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+    }
+    const BlockAnalysis a = AnalyseBlock(b);
+    const std::vector<int> expected = ReferenceCrossings(b, a.Threshold);
+    ASSERT_EQ(CrossingsOf(a), expected) << "trial " << trial;
+    ASSERT_EQ(a.Periods, static_cast<int>(expected.size()) - 1);
+    ASSERT_EQ(a.FirstCrossing, expected.empty() ? -1 : expected.front());
+    ASSERT_EQ(a.LastCrossing, expected.empty() ? 0 : expected.back());
   }
 }
 
