@@ -1,0 +1,51 @@
+// The capability and volume calls: check the arguments, then ask the installed source. Called on
+// the window's thread only, like the rest of the layer.
+#include <memory>
+#include <utility>
+
+#include "caps_source.h"
+#include "pulse_caps.h"
+#include "wave_audio.h"
+
+namespace {
+
+std::unique_ptr<CapsSource>& Installed() {
+  static std::unique_ptr<CapsSource> source;
+  return source;
+}
+
+// The audio server's source is made on first use, so a program that never asks opens nothing.
+CapsSource& Current() {
+  std::unique_ptr<CapsSource>& source = Installed();
+  if (!source) source = MakePulseCaps();
+  return *source;
+}
+
+// There is one device each way: the default one, named by the mapper or by its index 0.
+bool IsDefaultDevice(UINT device_id) { return device_id == WAVE_MAPPER || device_id == 0; }
+
+}  // namespace
+
+std::unique_ptr<CapsSource> SetCapsSource(std::unique_ptr<CapsSource> source) {
+  std::unique_ptr<CapsSource> previous = std::move(Installed());
+  Installed() = std::move(source);
+  return previous;
+}
+
+MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc) {
+  if (pwoc == nullptr || cbwoc != sizeof(WAVEOUTCAPSA)) return MMSYSERR_INVALPARAM;
+  if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
+  return Current().OutCaps(pwoc);
+}
+
+MMRESULT waveInGetDevCapsA(UINT uDeviceID, WAVEINCAPSA* pwic, UINT cbwic) {
+  if (pwic == nullptr || cbwic != sizeof(WAVEINCAPSA)) return MMSYSERR_INVALPARAM;
+  if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
+  return Current().InCaps(pwic);
+}
+
+MMRESULT waveOutGetVolume(UINT uDeviceID, DWORD* pdwVolume) {
+  if (pdwVolume == nullptr) return MMSYSERR_INVALPARAM;
+  if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
+  return Current().OutVolume(pdwVolume);
+}
