@@ -22,10 +22,10 @@ class WaveCapture {
   WaveCapture(const WaveCapture&) = delete;
   WaveCapture& operator=(const WaveCapture&) = delete;
 
-  void Start();                          // the Start button
+  void Start();                             // the Start button
   void MMWimData(const TMessage& message);  // one buffer handed back
-  void Stop();                           // the Stop button
-  void Close();                          // the window closes
+  void Stop();                              // the Stop button
+  void Close();                             // the window closes
 
   // State, named as the window's fields.
   alignas(8) char SampleBuffers[kBufferCount][kBufferBytes] = {};
@@ -35,6 +35,16 @@ class WaveCapture {
   WAVEHDR WaveHeaders[kBufferCount] = {};
 
  private:
+  enum class Reset { kOnlyIfHung, kAtOnce };
+
+  bool ReleaseHeader(WAVEHDR& header);
+  bool QueueBuffer(int index);
+  void ShowDeviceFailure(const char* text);
+  void ReleaseDevice(Reset reset);
+
   QObject* window_;
   BlockSink show_;
+  bool device_open_ = false;  // WaveIn names an open device
+  int queued_ = 0;            // buffers handed to the open device whose message is still to come
+  int late_messages_ = 0;     // messages still to come from devices already closed
 };

@@ -1,0 +1,183 @@
+#include "wave_capture.h"
+
+#include <QWidget>
+#include <chrono>
+#include <thread>
+
+#include "message_box.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr UINT kHeaderSize = sizeof(WAVEHDR);
+// How long a release may wait for the device before asking it to hand its buffers back. A working
+// device returns both buffers within two block times (about 186 ms).
+constexpr auto kReleaseBound = std::chrono::seconds(1);
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
+
+constexpr const char* kOpenFailedCaption = "Failed to open waveform input device.";
+constexpr const char* kReadFailedText = "Failed to read block from device";
+constexpr const char* kStartFailedText = "Failed to start recording";
+
+WAVEFORMATEX RecordingFormat() {
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = 1;
+  format.nSamplesPerSec = kSampleRate;
+  format.nAvgBytesPerSec = kSampleRate * 2;
+  format.nBlockAlign = 2;
+  format.wBitsPerSample = 16;
+  format.cbSize = 0;
+  return format;
+}
+
+void ArmHeader(WAVEHDR& header, char* buffer) {
+  header.lpData = buffer;
+  header.dwBufferLength = kBufferBytes;
+  header.dwBytesRecorded = 0;
+  header.dwUser = 0;
+  header.dwFlags = 0;
+  header.dwLoops = 0;
+}
+
+// The whole buffer, whatever the device says it recorded; samples arrive little-endian.
+SampleBlock CopyBlock(const char* buffer) {
+  SampleBlock block;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
+  for (int i = 0; i < kBlockLength; ++i) {
+    block[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  return block;
+}
+
+}  // namespace
+
+WaveCapture::WaveCapture(QObject* window, BlockSink show)
+    : window_(window), show_(std::move(show)) {}
+
+// The buffers are fields of this object: the device must have handed them back before they go.
+WaveCapture::~WaveCapture() { Close(); }
+
+void WaveCapture::Start() {
+  // Both buffers are in the device's hands while recording; re-arming them is not allowed.
+  if (Capturing != 0) return;
+  // A Start that failed half-way left a device open, possibly holding buffers.
+  if (device_open_) ReleaseDevice(Reset::kAtOnce);
+
+  const WAVEFORMATEX format = RecordingFormat();
+  const MMRESULT opened = waveInOpen(&WaveIn, WAVE_MAPPER, &format,
+                                     reinterpret_cast<DWORD_PTR>(window_), 0, CALLBACK_WINDOW);
+  if (opened != MMSYSERR_NOERROR) {
+    char text[MAXERRORLENGTH] = {};
+    waveInGetErrorTextA(opened, text, MAXERRORLENGTH);
+    ApplicationMessageBox(text, kOpenFailedCaption, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  device_open_ = true;
+
+  for (CurrentBuffer = 0; CurrentBuffer < kBufferCount; ++CurrentBuffer) {
+    if (!QueueBuffer(CurrentBuffer)) {
+      ShowDeviceFailure(kReadFailedText);
+      return;
+    }
+  }
+  CurrentBuffer = 0;
+
+  if (waveInStart(WaveIn) != MMSYSERR_NOERROR) {
+    ShowDeviceFailure(kStartFailedText);
+    return;
+  }
+  Capturing = 1;
+}
+
+void WaveCapture::MMWimData(const TMessage& /*message*/) {
+  // Messages come in the order they were posted, one per buffer handed to a device, so the first
+  // late_messages_ of them belong to devices already closed. Once a new recording has armed the
+  // headers again, such a message must not release or flip: the new device holds those buffers.
+  if (late_messages_ > 0) {
+    --late_messages_;
+    if (device_open_) return;
+  } else if (queued_ > 0) {
+    --queued_;
+  }
+
+  if (!ReleaseHeader(WaveHeaders[CurrentBuffer])) return;
+  if (Capturing != 0) {
+    const SampleBlock block = CopyBlock(SampleBuffers[CurrentBuffer]);
+    const BlockAnalysis analysis = AnalyseBlock(block);
+    show_(block, analysis);
+    if (!QueueBuffer(CurrentBuffer)) {
+      // Left unflipped: the cycle goes on one buffer out of step with the device.
+      ShowDeviceFailure(kReadFailedText);
+      return;
+    }
+  }
+  CurrentBuffer = 1 - CurrentBuffer;
+}
+
+void WaveCapture::Stop() {
+  if (Capturing == 0) return;
+  ReleaseDevice(Reset::kOnlyIfHung);
+  Capturing = 0;
+}
+
+void WaveCapture::Close() {
+  if (Capturing != 0) {
+    ReleaseDevice(Reset::kOnlyIfHung);
+    Capturing = 0;
+  } else if (device_open_) {
+    ReleaseDevice(Reset::kAtOnce);  // never started: it would not fill its buffers
+  }
+}
+
+// The release answers "still playing" while the device holds the buffer. A message for a buffer the
+// device still holds after the bound is not this buffer's: leave the buffer alone.
+bool WaveCapture::ReleaseHeader(WAVEHDR& header) {
+  const auto deadline = Clock::now() + kReleaseBound;
+  while (waveInUnprepareHeader(WaveIn, &header, kHeaderSize) == WAVERR_STILLPLAYING) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+bool WaveCapture::QueueBuffer(int index) {
+  WAVEHDR& header = WaveHeaders[index];
+  ArmHeader(header, SampleBuffers[index]);
+  waveInPrepareHeader(WaveIn, &header, kHeaderSize);
+  if (waveInAddBuffer(WaveIn, &header, kHeaderSize) != MMSYSERR_NOERROR) return false;
+  ++queued_;
+  return true;
+}
+
+void WaveCapture::ShowDeviceFailure(const char* text) {
+  MessageBoxA(qobject_cast<QWidget*>(window_), text, nullptr, MB_OK | MB_ICONWARNING);
+}
+
+// Waits until the device has handed both buffers back, then closes it. A device that has not
+// returned them within the bound (hung, or its server gone) is asked to return them at once.
+void WaveCapture::ReleaseDevice(Reset reset) {
+  bool reset_done = false;
+  if (reset == Reset::kAtOnce) {
+    waveInReset(WaveIn);
+    reset_done = true;
+  }
+  auto deadline = Clock::now() + kReleaseBound;
+  for (WAVEHDR& header : WaveHeaders) {
+    while (waveInUnprepareHeader(WaveIn, &header, kHeaderSize) == WAVERR_STILLPLAYING) {
+      if (Clock::now() >= deadline) {
+        if (reset_done) break;  // the layer broke its word; a hang would be worse
+        waveInReset(WaveIn);
+        reset_done = true;
+        deadline = Clock::now() + kReleaseBound;
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+  }
+  waveInClose(WaveIn);
+  device_open_ = false;
+  // Every buffer the device took produces one message, handled after this.
+  late_messages_ += queued_;
+  queued_ = 0;
+}

@@ -1,0 +1,180 @@
+// The block cycle over a scripted device: blocks reach the window analysed, failures show the
+// right box and leave the right state, and a failed re-queue carries on out of step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture_harness.h"
+#include "scripted_wave.h"
+#include "wave_audio.h"
+
+namespace {
+
+constexpr const char* kOpenFailedCaption = "Failed to open waveform input device.";
+constexpr const char* kReadFailed = "Failed to read block from device";
+constexpr const char* kStartFailed = "Failed to start recording";
+constexpr const char* kDefaultCaption = "Error";
+constexpr unsigned kWarning = MB_OK | MB_ICONWARNING;
+
+std::string ErrorText(MMRESULT code) {
+  char text[MAXERRORLENGTH] = {};
+  waveInGetErrorTextA(code, text, MAXERRORLENGTH);
+  return text;
+}
+
+using CaptureCycleTest = ScriptedCaptureTest;
+
+TEST_F(CaptureCycleTest, StartArmsBothBuffersAndRecords) {
+  capture().Start();
+
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(capture().Capturing, 1);
+  EXPECT_EQ(capture().CurrentBuffer, 0);
+  EXPECT_EQ(wave.OpenDevices(), 1);
+  EXPECT_EQ(wave.Queued(), 2);
+  for (int i = 0; i < kBufferCount; ++i) {
+    SCOPED_TRACE(i);
+    const WAVEHDR& header = capture().WaveHeaders[i];
+    EXPECT_EQ(header.lpData, capture().SampleBuffers[i]);
+    EXPECT_EQ(header.dwBufferLength, 8192u);
+    EXPECT_EQ(header.dwUser, 0u);
+    EXPECT_EQ(header.dwLoops, 0u);
+  }
+  EXPECT_EQ(CallNames(wave),
+            (std::vector<std::string>{"waveInOpen", "waveInPrepareHeader", "waveInAddBuffer",
+                                      "waveInPrepareHeader", "waveInAddBuffer", "waveInStart"}));
+}
+
+TEST_F(CaptureCycleTest, EachBlockIsShownAnalysedAndQueuedAgain) {
+  const auto signal = Sine(440.0, 10000.0);
+  wave.SetSignal(signal);
+  capture().Start();
+
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    CompleteBlock();
+    ASSERT_EQ(window.shown.size(), static_cast<size_t>(k + 1));
+    EXPECT_EQ(window.shown[k].block, BlockOf(signal, k));
+    EXPECT_NEAR(window.shown[k].analysis.Frequency, 440.0, 1.0);
+    EXPECT_TRUE(window.shown[k].analysis.Stable);
+    EXPECT_EQ(capture().CurrentBuffer, (k + 1) % 2);
+    EXPECT_EQ(wave.Queued(), 2);
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The whole buffer is taken, whatever the device says it recorded, as little-endian samples.
+TEST_F(CaptureCycleTest, BlockIsTheWholeBufferReadLittleEndian) {
+  wave.SetSignal([](std::int64_t n) { return static_cast<std::int16_t>(n % 2 ? -2 : 0x1234); });
+  capture().Start();
+  CompleteBlock();
+  ASSERT_EQ(window.shown.size(), 1u);
+  EXPECT_EQ(window.shown[0].block[0], 0x1234);
+  EXPECT_EQ(window.shown[0].block[1], -2);
+  EXPECT_EQ(window.shown[0].block[kBlockLength - 1], -2);
+}
+
+struct StartFailure {
+  const char* name;
+  void (*script)(ScriptedWave&);
+  const char* text;  // null: the system's text for the open failure
+  const char* caption;
+  int open_devices;
+  int current_buffer;
+  int queued;
+  bool header1_armed;
+  bool started;  // waveInStart was called
+};
+
+class StartFailureTest : public CaptureCycleTest,
+                         public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(StartFailureTest, ShowsTheBoxAndLeavesTheDocumentedState) {
+  const StartFailure& row = GetParam();
+  row.script(wave);
+
+  capture().Start();
+
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  const Box& box = boxes.boxes()[0];
+  EXPECT_EQ(box.text, row.text ? std::string(row.text) : ErrorText(MMSYSERR_NODEVICE));
+  EXPECT_FALSE(box.text.empty());
+  EXPECT_EQ(box.caption, row.caption);
+  EXPECT_EQ(box.flags, kWarning);
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(capture().CurrentBuffer, row.current_buffer);
+  EXPECT_EQ(wave.OpenDevices(), row.open_devices);
+  EXPECT_EQ(wave.Queued(), row.queued);
+  EXPECT_EQ(capture().WaveHeaders[1].lpData != nullptr, row.header1_armed);
+  EXPECT_EQ(CountCalls(wave, "waveInStart"), row.started ? 1 : 0);
+  if (row.open_devices == 0) {
+    EXPECT_EQ(CallNames(wave), std::vector<std::string>{"waveInOpen"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FailureTable, StartFailureTest,
+    ::testing::Values(StartFailure{"OpenFails",
+                                   [](ScriptedWave& w) { w.FailOpen(MMSYSERR_NODEVICE); }, nullptr,
+                                   kOpenFailedCaption, 0, 0, 0, false, false},
+                      StartFailure{"AddFailsOnHeader0",
+                                   [](ScriptedWave& w) { w.FailAddBuffer(0, MMSYSERR_NOMEM); },
+                                   kReadFailed, kDefaultCaption, 1, 0, 0, false, false},
+                      StartFailure{"AddFailsOnHeader1",
+                                   [](ScriptedWave& w) { w.FailAddBuffer(1, MMSYSERR_NOMEM); },
+                                   kReadFailed, kDefaultCaption, 1, 1, 1, true, false},
+                      StartFailure{"StartFails",
+                                   [](ScriptedWave& w) { w.FailStart(MMSYSERR_ERROR); },
+                                   kStartFailed, kDefaultCaption, 1, 0, 2, true, true}),
+    [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+
+// After a failed re-queue the index lags the device by one buffer: each message handles the buffer
+// returned one message earlier, and only one buffer is queued at a time. The same holds when the
+// next message arrives while the box is still open.
+class FailedRequeueTest : public CaptureCycleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedRequeueTest, CycleCarriesOnOutOfStep) {
+  const bool next_block_while_box_open = GetParam();
+  wave.SetSignal(Ramp);
+  wave.FailAddBuffer(2, MMSYSERR_NOMEM);  // the first re-queue, of buffer 0
+  capture().Start();
+  if (next_block_while_box_open) boxes.WhileNextOpen([this] { CompleteBlock(); });
+
+  CompleteBlock();
+
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, kReadFailed);
+  EXPECT_EQ(boxes.boxes()[0].caption, kDefaultCaption);
+  EXPECT_EQ(boxes.boxes()[0].flags, kWarning);
+  EXPECT_EQ(capture().Capturing, 1);
+  if (!next_block_while_box_open) {
+    EXPECT_EQ(capture().CurrentBuffer, 0);  // not flipped
+    EXPECT_EQ(wave.Queued(), 1);
+    CompleteBlock();  // the device returns buffer 1
+  }
+  // Buffer 0's old contents were handled again and buffer 0 went back to the device.
+  ASSERT_EQ(window.shown.size(), 2u);
+  EXPECT_EQ(window.shown[0].block, BlockOf(Ramp, 0));
+  EXPECT_EQ(window.shown[1].block, BlockOf(Ramp, 0));
+  EXPECT_EQ(capture().CurrentBuffer, 1);
+  EXPECT_EQ(wave.Queued(), 1);
+
+  // Recorded block k lands in buffer k % 2 and is shown one message after it came back.
+  for (int k = 2; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    CompleteBlock();
+    ASSERT_EQ(window.shown.size(), static_cast<size_t>(k + 1));
+    EXPECT_EQ(window.shown[k].block, BlockOf(Ramp, k - 1));
+    EXPECT_EQ(capture().CurrentBuffer, k % 2);
+    EXPECT_EQ(wave.Queued(), 1);
+  }
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoxOpen, FailedRequeueTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "NextBlockWhileBoxOpen" : "NextBlockAfterBox";
+                         });
+
+}  // namespace
