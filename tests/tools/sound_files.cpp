@@ -1,0 +1,73 @@
+#include "sound_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <stdexcept>
+
+namespace testsound {
+
+std::vector<std::int16_t> Tone(double hz, double amplitude, std::size_t count, int rate) {
+  std::vector<std::int16_t> samples(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    samples[i] = static_cast<std::int16_t>(
+        std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate)));
+  }
+  return samples;
+}
+
+std::vector<std::int16_t> Noise(std::size_t count, std::uint32_t seed) {
+  std::vector<std::int16_t> samples(count);
+  std::uint32_t state = seed;
+  for (auto& sample : samples) {
+    state = state * 1664525u + 1013904223u;
+    sample = static_cast<std::int16_t>(state >> 16);
+  }
+  return samples;
+}
+
+std::vector<std::int16_t> Joined(const std::vector<std::vector<std::int16_t>>& parts) {
+  std::vector<std::int16_t> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+SampleBlock BlockOf(const std::vector<std::int16_t>& samples, std::size_t index) {
+  SampleBlock block;
+  std::copy_n(samples.begin() + index * kBlockLength, kBlockLength, block.begin());
+  return block;
+}
+
+void WriteSound(const std::string& path, int format, int rate, int channels,
+                const std::vector<std::int16_t>& interleaved) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+  const sf_count_t written =
+      sf_write_short(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()));
+  sf_close(file);
+  if (written != static_cast<sf_count_t>(interleaved.size())) {
+    throw std::runtime_error(path + ": short write");
+  }
+}
+
+std::string RawBytes(const std::vector<std::int16_t>& samples) {
+  std::string bytes;
+  for (const std::int16_t sample : samples) {
+    const auto value = static_cast<std::uint16_t>(sample);
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>(value >> 8);
+  }
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+}  // namespace testsound
