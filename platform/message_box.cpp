@@ -37,11 +37,15 @@ std::unique_ptr<MessageBoxPresenter>& Presenter() {
   return presenter;
 }
 
+// The active window, else the first top-level window on screen (the main window is the only one
+// the program shows), else none.
 QWidget* MainWindow() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
   if (QWidget* active = QApplication::activeWindow()) return active;
-  const QWidgetList windows = QApplication::topLevelWidgets();
-  return windows.isEmpty() ? nullptr : windows.first();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isWindow() && widget->isVisible()) return widget;
+  }
+  return nullptr;
 }
 
 }  // namespace

@@ -105,13 +105,16 @@ struct ScriptedWave::State : WaveBackend {
   std::vector<std::weak_ptr<RecordingDevice>> devices;
   std::vector<std::string> calls;
   std::map<const void*, int> header_numbers;
+  std::shared_ptr<WaveBackend> previous;  // put back when this script ends
 };
 
-ScriptedWave::ScriptedWave() : state_(std::make_shared<State>()) { InstallWaveBackend(state_); }
+ScriptedWave::ScriptedWave() : state_(std::make_shared<State>()) {
+  state_->previous = InstallWaveBackend(state_);
+}
 
 // Devices still open stay open (their sources need nothing from here); new calls go back to the
-// audio server.
-ScriptedWave::~ScriptedWave() { InstallWaveBackend(nullptr); }
+// backend that was in use before: the audio server's, unless scripts are nested.
+ScriptedWave::~ScriptedWave() { InstallWaveBackend(std::move(state_->previous)); }
 
 void ScriptedWave::FailOpen(MMRESULT code) {
   std::lock_guard lock(state_->mutex);

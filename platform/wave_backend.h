@@ -43,7 +43,7 @@ class WaveBackend {
 
 // The backend the calls use now: the installed one, else the audio server's.
 std::shared_ptr<WaveBackend> CurrentWaveBackend();
-// Installs backend (nullptr restores the audio server's).
-void InstallWaveBackend(std::shared_ptr<WaveBackend> backend);
+// Installs backend (nullptr restores the audio server's); returns the one installed before.
+std::shared_ptr<WaveBackend> InstallWaveBackend(std::shared_ptr<WaveBackend> backend);
 // The audio server's backend (defined with it).
 std::shared_ptr<WaveBackend> PulseWaveBackend();

@@ -142,7 +142,8 @@ std::shared_ptr<WaveBackend> CurrentWaveBackend() {
   return PulseWaveBackend();
 }
 
-void InstallWaveBackend(std::shared_ptr<WaveBackend> backend) {
+std::shared_ptr<WaveBackend> InstallWaveBackend(std::shared_ptr<WaveBackend> backend) {
   std::lock_guard lock(backend_mutex);
-  installed_backend = std::move(backend);
+  installed_backend.swap(backend);
+  return backend;
 }

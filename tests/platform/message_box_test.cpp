@@ -1,0 +1,118 @@
+// Message boxes: captions and owners through a recording presenter, and the real Qt box: modal,
+// with the icon the flags ask for, and a nested event loop that keeps posted events flowing.
+#include "message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include "wave_test_support.h"
+
+namespace {
+
+struct Shown {
+  QWidget* owner;
+  std::string text, caption;
+  unsigned flags;
+};
+
+class RecordingPresenter : public MessageBoxPresenter {
+ public:
+  explicit RecordingPresenter(std::vector<Shown>* shown) : shown_(shown) {}
+  int Show(QWidget* owner, const std::string& text, const std::string& caption,
+           unsigned flags) override {
+    shown_->push_back({owner, text, caption, flags});
+    return IDOK;
+  }
+
+ private:
+  std::vector<Shown>* shown_;
+};
+
+class MessageBoxes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = SetMessageBoxPresenter(std::make_unique<RecordingPresenter>(&shown));
+  }
+  void TearDown() override { SetMessageBoxPresenter(std::move(previous)); }
+
+  std::vector<Shown> shown;
+  std::unique_ptr<MessageBoxPresenter> previous;
+};
+
+TEST_F(MessageBoxes, CaptionsAndOwners) {
+  QWidget main_window;
+  main_window.show();
+  QWidget other;  // a top-level widget that is not on screen
+  const unsigned warning = MB_OK | MB_ICONWARNING;
+  EXPECT_EQ(MessageBoxA(&other, "Failed to start recording", nullptr, warning), IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "text", "Caption", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, nullptr, "Caption", MB_OK), IDOK);
+  EXPECT_EQ(ApplicationMessageBox("Connection refused", "Failed to open waveform input device.",
+                                  warning),
+            IDOK);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].caption, "Error") << "a null caption shows the default";
+  EXPECT_EQ(shown[0].owner, &other);
+  EXPECT_EQ(shown[0].flags, warning);
+  EXPECT_EQ(shown[1].caption, "Caption");
+  EXPECT_EQ(shown[2].text, "") << "a null text shows an empty box";
+  EXPECT_EQ(shown[3].caption, "Failed to open waveform input device.");
+  EXPECT_EQ(shown[3].owner, &main_window) << "the application's box belongs to the main window";
+}
+
+// Reads the modal box once it is up, then presses its OK button.
+struct BoxSeen {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+  std::size_t messages_meanwhile = 0;
+};
+
+void InspectWhenShown(BoxSeen* seen, const MessageWindow* window) {
+  QTimer::singleShot(0, [seen, window] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr) << "a modal box is up";
+    seen->title = box->windowTitle();
+    seen->text = box->text();
+    seen->icon = box->icon();
+    seen->buttons = static_cast<int>(box->buttons().size());
+    seen->messages_meanwhile = window->messages.size();
+    box->button(QMessageBox::Ok)->click();
+  });
+}
+
+TEST(QtMessageBox, ShowsTheFlagsIconAndKeepsEventsFlowing) {
+  struct Case {
+    unsigned flags;
+    const char* caption;
+    QMessageBox::Icon icon;
+    const char* title;
+  };
+  const Case cases[] = {
+      {MB_OK | MB_ICONWARNING, nullptr, QMessageBox::Warning, "Error"},
+      {MB_OK | MB_ICONERROR, "Oops", QMessageBox::Critical, "Oops"},
+      {MB_OK | MB_ICONINFORMATION, "Note", QMessageBox::Information, "Note"},
+      {MB_OK, "Soundcard Device Capabilities", QMessageBox::NoIcon,
+       "Soundcard Device Capabilities"},
+  };
+  for (const Case& c : cases) {
+    MessageWindow window;
+    BoxSeen seen;
+    // A block posted before the box opens must be handled while the box is up.
+    QCoreApplication::postEvent(&window, new WaveMessageEvent(TMessage{MM_WIM_DATA, 1, 2, 0}));
+    InspectWhenShown(&seen, &window);
+    EXPECT_EQ(MessageBoxA(nullptr, "Failed to read block from device", c.caption, c.flags), IDOK);
+    EXPECT_EQ(seen.title, c.title);
+    EXPECT_EQ(seen.text, "Failed to read block from device");
+    EXPECT_EQ(seen.icon, c.icon) << c.flags;
+    EXPECT_EQ(seen.buttons, 1) << "OK only";
+    EXPECT_EQ(seen.messages_meanwhile, 1u) << "the nested loop delivered the posted event";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The audio server's backend against real PulseAudio servers: the private test server playing a
+// tone, no server at all, a server that never answers, and a server that dies while recording
+// (a second server of the test's own, so the shared one survives).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "wave_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Rising zero crossings with a small hysteresis band, so noise near zero is not counted.
+int RisingCrossings(const std::int16_t* samples, int count) {
+  constexpr int kBand = 1000;
+  int crossings = 0;
+  bool low = false;
+  for (int i = 0; i < count; ++i) {
+    if (samples[i] < -kBand) low = true;
+    if (low && samples[i] > kBand) ++crossings, low = false;
+  }
+  return crossings;
+}
+
+int Peak(const std::int16_t* samples, int count) {
+  int peak = 0;
+  for (int i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+  return peak;
+}
+
+int Script(const std::string& arguments, const std::string& environment = "") {
+  const std::string command =
+      environment + " bash " SONIMET_PULSE_SCRIPT " " + arguments + " >/dev/null";
+  return std::system(command.c_str());
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+class Recording : public ::testing::Test {
+ protected:
+  MMRESULT Open() {
+    const WAVEFORMATEX format = RecordingFormat();
+    QElapsedTimer timer;
+    timer.start();
+    const MMRESULT result =
+        waveInOpen(&handle, WAVE_MAPPER, &format, window.Callback(), 0, CALLBACK_WINDOW);
+    open_ms = timer.elapsed();
+    RecordProperty("open_ms", std::to_string(open_ms));
+    return result;
+  }
+  void Queue(int i) {
+    buffers.Arm(i);
+    ASSERT_EQ(waveInPrepareHeader(handle, &buffers.headers[i], kHeaderSize), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[i], kHeaderSize), MMSYSERR_NOERROR);
+  }
+  bool WaitForMessages(std::size_t count) {
+    return PumpUntil([&] { return window.messages.size() >= count; }, 5s);
+  }
+  static std::string ErrorText(MMRESULT code) {
+    char text[MAXERRORLENGTH];
+    waveInGetErrorTextA(code, text, sizeof text);
+    return text;
+  }
+
+  MessageWindow window;
+  BlockBuffers buffers;
+  HWAVEIN handle = nullptr;
+  qint64 open_ms = 0;
+};
+
+// The tone fills the block from its first samples to its last (it may start in mid-block).
+bool ToneThroughout(const std::int16_t* samples, int count) {
+  constexpr int kEdge = 256;
+  constexpr int kHeard = 12000;
+  return Peak(samples, kEdge) > kHeard && Peak(samples + count - kEdge, kEdge) > kHeard;
+}
+
+TEST_F(Recording, RecordsATonePlayedIntoTheDefaultSource) {
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the private_pulse fixture";
+  ASSERT_EQ(Script("play 440 0.5"), 0);
+  ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
+  Queue(0);
+  Queue(1);
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+  ASSERT_TRUE(WaitForMessages(1)) << "no buffer came back within 5 s";
+  std::printf("first block after %lld ms\n", static_cast<long long>(timer.elapsed()));
+
+  // Circulate the two buffers, as the capture cycle does, until a whole block holds the tone.
+  constexpr int kSamples = kBlockBytes / 2;
+  std::size_t n = 0;  // message being looked at; it is for buffer n % 2
+  for (;; ++n) {
+    ASSERT_TRUE(WaitForMessages(n + 1)) << "buffers stopped coming back";
+    ASSERT_EQ(window.messages[n].LParam, buffers.Address(n % 2)) << "in the order queued, " << n;
+    if (ToneThroughout(buffers.Samples(n % 2), kSamples)) break;
+    ASSERT_LT(n, 50u) << "the tone was not heard within 50 blocks";
+    Queue(n % 2);
+  }
+  ASSERT_TRUE(WaitForMessages(n + 2));
+  const int first = n % 2, second = 1 - first;
+  for (int i : {first, second}) {
+    SCOPED_TRACE(i);
+    const TMessage& message = window.messages[i == first ? n : n + 1];
+    EXPECT_EQ(message.Msg, MM_WIM_DATA);
+    EXPECT_EQ(message.WParam, reinterpret_cast<std::uintptr_t>(handle));
+    EXPECT_EQ(message.LParam, buffers.Address(i));
+    EXPECT_EQ(buffers.headers[i].dwBytesRecorded, kBlockBytes);
+    EXPECT_EQ(buffers.headers[i].dwFlags, WHDR_PREPARED | WHDR_DONE);
+    // 4096 samples of 440 Hz at 44100 Hz hold 40.9 periods; amplitude 0.5 of full scale.
+    EXPECT_NEAR(RisingCrossings(buffers.Samples(i), kSamples), 41, 1);
+    EXPECT_NEAR(Peak(buffers.Samples(i), kSamples), 16384, 500);
+  }
+  // Blocks follow one another without a gap: the second goes on where the first ends, so the
+  // crossings over both together count 81 or 82 periods (8192 samples hold 81.7).
+  std::vector<std::int16_t> both(buffers.Samples(first), buffers.Samples(first) + kSamples);
+  both.insert(both.end(), buffers.Samples(second), buffers.Samples(second) + kSamples);
+  EXPECT_NEAR(RisingCrossings(both.data(), 2 * kSamples), 81.7, 1);
+
+  Queue(0);
+  Queue(1);
+  window.messages.clear();
+  ASSERT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
+  for (const WAVEHDR& header : buffers.headers) {
+    EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << "handed back at once";
+  }
+  EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[0], kHeaderSize), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[1], kHeaderSize), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
+  DeliverPostedEvents();
+  EXPECT_EQ(window.messages.size(), 2u) << "one message for each buffer reset handed back";
+  Script("stop-tone");
+}
+
+TEST_F(Recording, OpenAgainAfterCloseRecordsAgain) {
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the private_pulse fixture";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    window.messages.clear();
+    ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
+    Queue(0);
+    ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
+  }
+}
+
+TEST_F(Recording, CloseRefusesWhileTheServerHoldsBuffers) {
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the private_pulse fixture";
+  ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
+  Queue(0);
+  EXPECT_EQ(waveInClose(handle), WAVERR_STILLPLAYING);
+  EXPECT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
+  DeliverPostedEvents();
+}
+
+TEST_F(Recording, NoServerFailsWithATextNamingTheCause) {
+  ScopedEnv server("PULSE_SERVER", "unix:/nonexistent/sonimet/native");
+  EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE), "No audio server is running (Connection refused)");
+  std::printf("open with no server failed after %lld ms\n", static_cast<long long>(open_ms));
+}
+
+TEST_F(Recording, AServerThatNeverAnswersFailsWithinTheBound) {
+  // A socket that accepts connections (the kernel does, up to the backlog) and says nothing.
+  const std::string path = "/tmp/sonimet-silent-" + std::to_string(getpid());
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  unlink(path.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  {
+    ScopedEnv server("PULSE_SERVER", "unix:" + path);
+    EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
+    EXPECT_NE(ErrorText(MMSYSERR_NODEVICE).find("did not answer"), std::string::npos)
+        << ErrorText(MMSYSERR_NODEVICE);
+  }
+  close(listener);
+  unlink(path.c_str());
+  std::printf("open against a silent server failed after %lld ms\n",
+              static_cast<long long>(open_ms));
+}
+
+// A server of this test's own, in a fresh directory, stopped (and removed) at the end.
+class OwnServer {
+ public:
+  OwnServer() {
+    char pattern[] = "/tmp/sonimet-pulse-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
+  }
+  ~OwnServer() {
+    if (dir_.empty()) return;
+    Resume();
+    Script("stop", Env());
+    std::filesystem::remove_all(dir_);
+  }
+  bool Start() { return !dir_.empty() && Script("start", Env()) == 0; }
+  std::string Server() const { return "unix:" + dir_ + "/native"; }
+  pid_t Pid() const {
+    FILE* file = std::fopen((dir_ + "/server.pid").c_str(), "r");
+    long pid = 0;
+    if (file) std::fscanf(file, "%ld", &pid), std::fclose(file);
+    return static_cast<pid_t>(pid);
+  }
+  void Signal(int signal) {
+    if (Pid() > 0) kill(Pid(), signal), stopped_ = signal == SIGSTOP;
+  }
+  void Resume() {
+    if (stopped_) Signal(SIGCONT);
+  }
+
+ private:
+  std::string Env() const { return "SONIMET_PULSE_DIR=" + dir_; }
+  std::string dir_;
+  bool stopped_ = false;
+};
+
+class ServerFailure : public Recording, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
+  const int signal = GetParam();
+  OwnServer own;
+  ASSERT_TRUE(own.Start()) << "could not start a second PulseAudio server";
+  ScopedEnv server("PULSE_SERVER", own.Server());
+  ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
+  Queue(0);
+  Queue(1);
+  ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+  ASSERT_TRUE(WaitForMessages(2)) << "recording from the second server";
+  Queue(0);
+  Queue(1);
+
+  own.Signal(signal);
+  PumpUntil([] { return false; }, 300ms);  // time for the loss to be noticed, if it can be
+  QElapsedTimer timer;
+  timer.start();
+  ASSERT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
+  EXPECT_EQ(buffers.headers[0].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+  EXPECT_EQ(buffers.headers[1].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+  EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[0], kHeaderSize), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[1], kHeaderSize), MMSYSERR_NOERROR);
+  if (signal == SIGKILL) {
+    EXPECT_EQ(waveInStart(handle), MMSYSERR_NODEVICE) << "the server is gone";
+    EXPECT_NE(ErrorText(MMSYSERR_NODEVICE).find("lost"), std::string::npos)
+        << ErrorText(MMSYSERR_NODEVICE);
+  }
+  EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
+  std::printf("reset, unprepare and close after %s took %lld ms\n",
+              signal == SIGKILL ? "SIGKILL" : "SIGSTOP", static_cast<long long>(timer.elapsed()));
+  DeliverPostedEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledOrHung, ServerFailure, ::testing::Values(SIGKILL, SIGSTOP),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGKILL ? "Killed" : "Hung");
+                         });
+
+}  // namespace

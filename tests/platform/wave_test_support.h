@@ -1,0 +1,65 @@
+// What the wave-layer tests share: a window that records the messages posted to it, buffers with
+// armed headers, and the program's recording format.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThread>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "wave_audio.h"
+#include "wave_message.h"
+
+inline constexpr UINT kHeaderSize = sizeof(WAVEHDR);
+inline constexpr DWORD kBlockBytes = 8192;
+
+inline WAVEFORMATEX RecordingFormat() {
+  return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+}
+
+// Stands in for the main window: keeps every MM_WIM_DATA message it is sent.
+class MessageWindow : public QObject {
+ public:
+  std::vector<TMessage> messages;
+
+  DWORD_PTR Callback() { return reinterpret_cast<DWORD_PTR>(static_cast<QObject*>(this)); }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != WaveMessageEvent::EventType()) return QObject::event(event);
+    messages.push_back(static_cast<WaveMessageEvent*>(event)->Message());
+    return true;
+  }
+};
+
+// Two buffers of one block each, with headers armed as the capture cycle arms them.
+struct BlockBuffers {
+  alignas(8) std::array<std::array<char, kBlockBytes>, 2> data{};
+  std::array<WAVEHDR, 2> headers{};
+
+  BlockBuffers() { Arm(0), Arm(1); }
+  BlockBuffers(const BlockBuffers&) = delete;  // the headers point into this very object
+  BlockBuffers& operator=(const BlockBuffers&) = delete;
+  void Arm(int i) { headers[i] = WAVEHDR{data[i].data(), kBlockBytes, 0, 0, 0, 0}; }
+  std::intptr_t Address(int i) { return reinterpret_cast<std::intptr_t>(&headers[i]); }
+  const std::int16_t* Samples(int i) const {
+    return reinterpret_cast<const std::int16_t*>(data[i].data());
+  }
+};
+
+inline void DeliverPostedEvents() { QCoreApplication::sendPostedEvents(); }
+
+// Handles events until done() holds or the bound passes; answers done().
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < bound.count()) {
+    QCoreApplication::processEvents();
+    QThread::msleep(2);
+  }
+  return done();
+}
