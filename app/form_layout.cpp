@@ -17,6 +17,7 @@ namespace {
 // SONIMET_WEB_HOST comes from the build (a CMake cache variable).
 constexpr char kSeeAlso[] = "See also: http://" SONIMET_WEB_HOST "/audio/";
 constexpr char kCaption[] = "Sonimet v1.3  (c) the Sonimet authors";
+const QStringList kFilters = {"Unfiltered", "A 440", "C 262"};
 
 struct Box {
   int left, top, width, height;
@@ -30,8 +31,11 @@ QFont Face(const char* family, int pixels, bool bold) {
   return font;
 }
 const QFont kFormFont = Face("MS Sans Serif", 11, false);
-const QFont kBigFont = Face("Arial", 48, true);
-const QFont kSmallFont = Face("Arial", 21, true);
+const QFont kBig = Face("Arial", 48, true);
+const QFont kSmall = Face("Arial", 21, true);
+constexpr Qt::Alignment kLeft = Qt::AlignLeft;
+constexpr Qt::Alignment kRight = Qt::AlignRight;
+constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
 
 template <class Control>
 Control* Place(Control* control, const char* name, Box box) {
@@ -40,16 +44,24 @@ Control* Place(Control* control, const char* name, Box box) {
   return control;
 }
 
-QLabel* Label(QWidget* parent, const char* name, Box box, const char* caption) {
+QLabel* PlainLabel(QWidget* parent, const char* name, Box box, const char* caption) {
   auto* label = Place(new QLabel(caption, parent), name, box);
   label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// A label sized to its caption, as an auto-size label is: the address depends on the build's host,
+// so the designed width cannot be relied on to hold it.
+QLabel* Label(QWidget* parent, const char* name, Box box, const char* caption) {
+  QLabel* label = PlainLabel(parent, name, box, caption);
+  label->resize(label->fontMetrics().horizontalAdvance(label->text()), box.height);
   return label;
 }
 
 // A readout paints its own black panel and keeps its own font and colour.
 QLabel* Readout(QWidget* parent, const char* name, Box box, const char* caption, const QFont& font,
                 const QColor& colour, Qt::Alignment alignment) {
-  QLabel* label = Label(parent, name, box, caption);
+  QLabel* label = PlainLabel(parent, name, box, caption);
   label->setFont(font);
   label->setAlignment(alignment | Qt::AlignTop);
   label->setAutoFillBackground(true);
@@ -72,6 +84,33 @@ TShape* Shape(QWidget* parent, const char* name, Box box) {
   return Place(new TShape(parent, Qt::black), name, box);
 }
 
+// A drop-down combo box showing its first item. Disabled for the whole run: the filter choice is
+// not offered.
+QComboBox* Combo(QWidget* parent, const char* name, Box box, const QStringList& items) {
+  auto* combo = Place(new QComboBox(parent), name, box);
+  combo->setEditable(true);
+  combo->addItems(items);
+  combo->setCurrentIndex(0);
+  combo->setEnabled(false);
+  return combo;
+}
+
+TImage* Image(QWidget* parent, const char* name, Box box) {
+  return Place(new TImage(parent), name, box);
+}
+// The cents meter: -50..50 with the +-10 band, ticks above. Disabled: only the readout moves it.
+TTrackBar* Meter(QWidget* parent, const char* name, Box box) {
+  auto* meter = Place(new TTrackBar(parent), name, box);
+  meter->setRange(-50, 50);
+  meter->setValue(0);
+  meter->setPageStep(5);
+  meter->setTickInterval(5);
+  meter->setTickPosition(QSlider::TicksAbove);
+  meter->SetSelection(-10, 10);
+  meter->setEnabled(false);
+  return meter;
+}
+
 }  // namespace
 
 void TForm1::CreateControls() {
@@ -81,38 +120,24 @@ void TForm1::CreateControls() {
   move(237, 297);
 
   // clang-format off
-  //            kind     parent     name          left top  wide high  caption
-  Label1      = Label   (this,      "Label1",     {264, 176, 171, 13}, kSeeAlso);
-  GroupBox1   = Group   (this,      "GroupBox1",  {  8,   8, 241, 97}, "Frequency");
-  Shape1      = Shape   (GroupBox1, "Shape1",     {  8,  16, 225, 73});
-  FreqLabel   = Readout (GroupBox1, "FreqLabel",  {  8,  24, 169, 56}, "440.0", kBigFont,   kLime, Qt::AlignRight);
-  Label2      = Readout (GroupBox1, "Label2",     {184,  48,  25, 24}, "Hz",    kSmallFont, kLime, Qt::AlignLeft);
-  Button1     = Button  (this,      "Button1",    {384, 192,  73, 25}, "&Start");
-  GroupBox2   = Group   (this,      "GroupBox2",  {  8, 112, 241, 97}, "Note");
-  Shape2      = Shape   (GroupBox2, "Shape2",     {  8,  16, 225, 73});
-  NoteLabel   = Readout (GroupBox2, "NoteLabel",  { 72,  24,  73, 56}, "A",     kBigFont,   kAqua, Qt::AlignHCenter);
-  CentLabel   = Readout (GroupBox2, "CentLabel",  {152,  48,  61, 24}, "+0%",   kSmallFont, kAqua, Qt::AlignRight);
-  ComboBox1   = Place(new QComboBox(this), "ComboBox1", {272, 200,  81, 21});
-  GroupBox3   = Group   (this,      "GroupBox3",  {264,   8, 193, 169}, "Oscilloscope");
-  Image1      = Place(new TImage(GroupBox3), "Image1",  {  8,  16, 177, 145});
-  TrackBar1   = Place(new TTrackBar(this), "TrackBar1", {  8, 216, 249, 45});
-  Button2     = Button  (this,      "Button2",    {288, 224,  73, 25}, "DevCaps");
-  StopButton  = Button  (this,      "StopButton", {384, 224,  75, 25}, "Sto&p");
+  //           kind     parent     name          left top  wide high   caption  font colour align
+  Label1     = Label  (this,      "Label1",     {264, 176, 171, 13}, kSeeAlso);
+  GroupBox1  = Group  (this,      "GroupBox1",  {8,   8,   241, 97}, "Frequency");
+  Shape1     = Shape  (GroupBox1, "Shape1",     {8,   16,  225, 73});
+  FreqLabel  = Readout(GroupBox1, "FreqLabel",  {8,   24,  169, 56}, "440.0", kBig, kLime, kRight);
+  Label2     = Readout(GroupBox1, "Label2",     {184, 48,  25,  24}, "Hz", kSmall, kLime, kLeft);
+  Button1    = Button (this,      "Button1",    {384, 192, 73,  25}, "&Start");
+  GroupBox2  = Group  (this,      "GroupBox2",  {8,   112, 241, 97}, "Note");
+  Shape2     = Shape  (GroupBox2, "Shape2",     {8,   16,  225, 73});
+  NoteLabel  = Readout(GroupBox2, "NoteLabel",  {72,  24,  73,  56}, "A", kBig, kAqua, kCentre);
+  CentLabel  = Readout(GroupBox2, "CentLabel",  {152, 48,  61,  24}, "+0%", kSmall, kAqua, kRight);
+  ComboBox1  = Combo  (this,      "ComboBox1",  {272, 200, 81,  21}, kFilters);
+  GroupBox3  = Group  (this,      "GroupBox3",  {264, 8,   193, 169}, "Oscilloscope");
+  Image1     = Image  (GroupBox3, "Image1",     {8,   16,  177, 145});
+  TrackBar1  = Meter  (this,      "TrackBar1",  {8,   216, 249, 45});
+  Button2    = Button (this,      "Button2",    {288, 224, 73,  25}, "DevCaps");
+  StopButton = Button (this,      "StopButton", {384, 224, 75,  25}, "Sto&p");
   // clang-format on
-
-  // Never operated by the user: the filter choice is not offered, and the meter only shows.
-  ComboBox1->setEditable(true);
-  ComboBox1->addItems({"Unfiltered", "A 440", "C 262"});
-  ComboBox1->setCurrentText("Unfiltered");
-  ComboBox1->setEnabled(false);
-
-  TrackBar1->setRange(-50, 50);
-  TrackBar1->setValue(0);
-  TrackBar1->setPageStep(5);
-  TrackBar1->setTickInterval(5);
-  TrackBar1->setTickPosition(QSlider::TicksAbove);
-  TrackBar1->SetSelection(-10, 10);
-  TrackBar1->setEnabled(false);
 }
 
 void TForm1::SetTabOrder() {

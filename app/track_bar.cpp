@@ -48,8 +48,8 @@ void TTrackBar::PaintSelection(QPainter& painter, const QStyleOptionSlider& opti
   painter.setPen(Qt::NoPen);
   painter.setBrush(palette().color(QPalette::Active, QPalette::WindowText));
   for (int x : {left, right}) {
-    painter.drawPolygon(QPolygon({QPoint(x - kMarkHalfWidth, base), QPoint(x + kMarkHalfWidth, base),
-                                  QPoint(x, tip)}));
+    painter.drawPolygon(QPolygon(
+        {QPoint(x - kMarkHalfWidth, base), QPoint(x + kMarkHalfWidth, base), QPoint(x, tip)}));
   }
 }
 

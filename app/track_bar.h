@@ -1,6 +1,6 @@
 // A track bar: a horizontal slider that also shows a selection range, a highlighted band in its
-// channel with a small mark at each end, on the side of the ticks. The cents meter uses the band for
-// the range a tuned note stays within.
+// channel with a small mark at each end, on the side of the ticks. The cents meter uses the band
+// for the range a tuned note stays within.
 #pragma once
 
 #include <QSlider>

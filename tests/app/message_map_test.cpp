@@ -1,0 +1,129 @@
+// Which handler answers which event: the device's buffer-full message goes to the block cycle,
+// every other event to the form; the buttons, their access keys and the close box reach the
+// recording cycle and the device report.
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <cmath>
+#include <numbers>
+
+#include "scripted_caps.h"
+#include "window_fixture.h"
+
+namespace {
+
+constexpr char kReportCaption[] = "Soundcard Device Capabilities";
+
+class MessageMapTest : public WindowTest {
+ protected:
+  // Sends the message to the window directly, as the message queue would deliver it.
+  void Deliver(UINT number) {
+    TMessage message;
+    message.Msg = number;
+    WaveMessageEvent event(message);
+    QCoreApplication::sendEvent(&form, &event);
+  }
+  WaveCapture& capture() { return form.Capture(); }
+};
+
+// While idle the block cycle releases the buffer and flips the index, which shows that it ran.
+TEST_F(MessageMapTest, BufferFullMessageGoesToTheBlockCycle) {
+  ASSERT_EQ(capture().CurrentBuffer, 0);
+  Deliver(MM_WIM_DATA);
+  EXPECT_EQ(capture().CurrentBuffer, 1);
+  ASSERT_EQ(wave.Calls().size(), 1u);
+  EXPECT_EQ(wave.Calls()[0].rfind("waveInUnprepareHeader", 0), 0u) << wave.Calls()[0];
+  Deliver(MM_WIM_DATA);
+  EXPECT_EQ(capture().CurrentBuffer, 0);
+}
+
+TEST_F(MessageMapTest, OtherMessagesGoToTheForm) {
+  const UINT kOthers[] = {0x3BE /* input opened */, 0x3BF /* input closed */, 0x3C1, 0};
+  for (UINT number : kOthers) {
+    SCOPED_TRACE(number);
+    Deliver(number);
+    EXPECT_EQ(capture().CurrentBuffer, 0);
+    EXPECT_TRUE(wave.Calls().empty());
+  }
+}
+
+// Start, a block from the device, Stop: the whole road of a block through the window.
+TEST_F(MessageMapTest, StartShowsEachRecordedBlockAndStopEndsIt) {
+  wave.SetSignal([](std::int64_t n) {
+    return static_cast<std::int16_t>(
+        std::lround(10000.0 * std::sin(2 * std::numbers::pi * 440.0 * n / kSampleRate)));
+  });
+  form.Button1->click();
+  ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text;
+  ASSERT_EQ(capture().Capturing, 1);
+
+  ASSERT_TRUE(wave.CompleteOne());
+  QCoreApplication::sendPostedEvents(&form, WaveMessageEvent::EventType());
+  EXPECT_NEAR(form.FreqLabel->text().toDouble(), 440.0, 0.5);
+  EXPECT_EQ(form.NoteLabel->text(), "A");
+
+  form.StopButton->click();
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(wave.OpenDevices(), 0);
+}
+
+TEST_F(MessageMapTest, AccessKeysPressStartAndStop) {
+  ShowActive();
+  QSignalSpy start(form.Button1, &QPushButton::clicked);
+  QSignalSpy stop(form.StopButton, &QPushButton::clicked);
+
+  // A button pressed by its key clicks when it pops up again, a moment later.
+  QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(start.wait(1000)) << "Alt+S did not press Start";
+  EXPECT_EQ(start.count(), 1);
+  EXPECT_EQ(capture().Capturing, 1);
+
+  QTest::keyClick(&form, Qt::Key_P, Qt::AltModifier);
+  ASSERT_TRUE(stop.wait(1000)) << "Alt+P did not press Stop";
+  EXPECT_EQ(stop.count(), 1);
+  EXPECT_EQ(start.count(), 1);
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(wave.OpenDevices(), 0);
+}
+
+// A failure to open is the recording cycle's to report; the window only has to stay idle.
+TEST_F(MessageMapTest, StartWithoutADeviceLeavesTheWindowIdle) {
+  wave.FailOpen(MMSYSERR_NODEVICE);
+  form.Button1->click();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Failed to open waveform input device.");
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(form.FreqLabel->text(), "440.0");
+}
+
+TEST_F(MessageMapTest, ClosingTheWindowClosesTheDevice) {
+  form.show();
+  form.Button1->click();
+  ASSERT_EQ(wave.OpenDevices(), 1);
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(wave.OpenDevices(), 0);
+}
+
+TEST_F(MessageMapTest, ClosingWhileIdleLeavesTheDeviceAlone) {
+  form.show();
+  EXPECT_TRUE(form.close());
+  EXPECT_TRUE(wave.Calls().empty());
+}
+
+TEST_F(MessageMapTest, DevCapsShowsTheReport) {
+  ScriptedCaps caps;
+  WAVEINCAPSA input{};
+  std::snprintf(input.szPname, sizeof input.szPname, "Test microphone");
+  input.dwFormats = WAVE_FORMAT_4M16;
+  caps.SetInCaps(input);
+
+  form.Button2->click();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].caption, kReportCaption);
+  EXPECT_NE(boxes.boxes()[0].text.find("Test microphone"), std::string::npos);
+  EXPECT_EQ(capture().Capturing, 0) << "the report changes no state";
+}
+
+}  // namespace
