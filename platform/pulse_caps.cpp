@@ -149,8 +149,9 @@ MMRESULT PulseQuery::WaitUntil(const std::function<bool()>& done) {
       return Failure(MMSYSERR_NODEVICE,
                      "The audio server could not be reached (" + ServerError() + ")");
     }
-    if (timed_out_)
+    if (timed_out_) {
       return Failure(MMSYSERR_ERROR, "The audio server did not answer within a second");
+    }
     pa_threaded_mainloop_wait(loop_);
   }
   return MMSYSERR_NOERROR;

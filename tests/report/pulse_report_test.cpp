@@ -144,6 +144,10 @@ TEST_P(SinkVolume, ShowsLeftAndRightScaledToFullWord) {
 INSTANTIATE_TEST_SUITE_P(Settings, SinkVolume, ::testing::ValuesIn(kVolumeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// 30 letters, then one of two bytes across the 31-byte cut: the name must stop before it.
+constexpr char kMonoDescription[] = "Report-Mono-123456789012345678\u00e9-tail";
+constexpr char kMonoName[] = "Report-Mono-123456789012345678";
+
 // A mono sink made default for the test's lifetime; the old default and the module come back.
 class MonoDefaultSink {
  public:
@@ -151,7 +155,8 @@ class MonoDefaultSink {
     bool ok = false;
     module_ = Trimmed(
         RunCommand("pactl load-module module-null-sink sink_name=sonimet_report_mono channels=1 "
-                   "channel_map=mono sink_properties=device.description=Report-Mono",
+                   "channel_map=mono sink_properties=device.description=" +
+                       std::string(kMonoDescription),
                    &ok));
     if (!ok) module_.clear();
     if (ok) RunCommand("pactl set-default-sink sonimet_report_mono", &ok);
@@ -174,6 +179,7 @@ class MonoDefaultSink {
 };
 
 // One channel: a volume but no separate left and right, and its level in both halves of the word.
+// Its description is cut where a letter would be split.
 TEST_F(PrivateServer, MonoSinkHasOneVolumeInBothHalves) {
   MonoDefaultSink mono(sink_);
   ASSERT_TRUE(mono.Ready()) << "the private server would not load a mono null sink";
@@ -188,7 +194,7 @@ TEST_F(PrivateServer, MonoSinkHasOneVolumeInBothHalves) {
 
   WAVEOUTCAPSA caps{};
   ASSERT_EQ(waveOutGetDevCapsA(WAVE_MAPPER, &caps, sizeof(caps)), MMSYSERR_NOERROR);
-  EXPECT_STREQ(caps.szPname, "Report-Mono");
+  EXPECT_STREQ(caps.szPname, kMonoName);
   EXPECT_EQ(caps.dwSupport, WAVECAPS_VOLUME);
   DWORD volume = 0;
   ASSERT_EQ(waveOutGetVolume(WAVE_MAPPER, &volume), MMSYSERR_NOERROR);
