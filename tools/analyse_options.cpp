@@ -70,6 +70,9 @@ std::string UsageText() {
          "  --version   show the version and exit\n"
          "  --          the arguments that follow are inputs\n"
          "\n"
+         "Standard error says what was converted and how many samples were left over after the\n"
+         "last whole block; an input shorter than one block gives 0 blocks, which is no error.\n"
+         "\n"
          "Exit status: 0 when every input was analysed, 1 when an input failed,\n"
          "2 when the command line is wrong.\n";
 }

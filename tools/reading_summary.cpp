@@ -9,7 +9,9 @@ void ReadingSummary::Add(const BlockAnalysis& analysis) {
 
 std::optional<float> ReadingSummary::MedianFrequency() const {
   if (stable_.empty()) return std::nullopt;
-  const auto middle = stable_.begin() + static_cast<std::ptrdiff_t>((stable_.size() - 1) / 2);
-  std::nth_element(stable_.begin(), middle, stable_.end());
+  // A copy to reorder: asked once an input, and small (155 KiB for an hour).
+  std::vector<float> sorted = stable_;
+  const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>((sorted.size() - 1) / 2);
+  std::nth_element(sorted.begin(), middle, sorted.end());
   return *middle;
 }

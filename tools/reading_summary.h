@@ -22,5 +22,5 @@ class ReadingSummary {
 
  private:
   std::int64_t blocks_ = 0;
-  mutable std::vector<float> stable_;  // reordered by MedianFrequency
+  std::vector<float> stable_;
 };

@@ -11,11 +11,11 @@ class SampleSource {
  public:
   virtual ~SampleSource() = default;
 
-  // Fills `out` completely unless the input ends first; returns the samples written.
-  // After an error it returns what it had and Error() says why.
+  // Fills `out` completely unless the input ends (or fails) first; returns the samples written.
   virtual std::size_t Read(std::span<std::int16_t> out) = 0;
 
-  // Empty while the input reads cleanly; otherwise the cause, for the error line.
+  // Asked once Read has come up short: empty when the whole input was read cleanly, otherwise
+  // the cause (a read error, or a file cut short), for the error line.
   virtual std::string Error() const = 0;
 
   // Empty when the input is passed through as it is; otherwise what was converted,

@@ -68,6 +68,8 @@ SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
   SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
   if (file == nullptr) {
     std::string error = "not an audio file libsndfile can read: " + SndfileErrorText(nullptr);
+    // Some formats (FLAC among them) need to seek, which a pipe cannot.
+    if (live) error += " (from a pipe only some formats, WAV among them, can be read)";
     if (owns_fd) close(fd);
     return {nullptr, error};
   }
