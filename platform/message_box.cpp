@@ -50,7 +50,8 @@ QWidget* MainWindow() {
 
 }  // namespace
 
-std::unique_ptr<MessageBoxPresenter> SetMessageBoxPresenter(std::unique_ptr<MessageBoxPresenter> p) {
+std::unique_ptr<MessageBoxPresenter> SetMessageBoxPresenter(
+    std::unique_ptr<MessageBoxPresenter> p) {
   if (!p) p = std::make_unique<QtMessageBoxPresenter>();
   Presenter().swap(p);
   return p;

@@ -11,8 +11,7 @@ struct Alarm {
   bool rang = false;
 };
 
-void Ring(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*when*/,
-          void* data) {
+void Ring(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*when*/, void* data) {
   auto* alarm = static_cast<Alarm*>(data);
   alarm->rang = true;
   pa_threaded_mainloop_signal(alarm->loop, 0);
@@ -55,8 +54,10 @@ std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* client_nam
   pa_context* context = connection->context_;
   pa_threaded_mainloop_lock(connection->loop_);
   const bool settled = connection->WaitLocked(
-      [context] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ||
-                         pa_context_get_state(context) == PA_CONTEXT_READY; },
+      [context] {
+        return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ||
+               pa_context_get_state(context) == PA_CONTEXT_READY;
+      },
       deadline);
   const bool ready = pa_context_get_state(context) == PA_CONTEXT_READY;
   if (!ready) *error = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;

@@ -13,7 +13,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kOpenBound{1500};  // connecting and creating the stream, together
+constexpr milliseconds kOpenBound{1500};        // connecting and creating the stream, together
 constexpr std::uint32_t kFragmentBytes = 8192;  // about one block reaches us at a time
 constexpr pa_sample_spec kRecordingSpec = {PA_SAMPLE_S16LE, 44100, 1};
 

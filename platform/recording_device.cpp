@@ -124,8 +124,7 @@ void RecordingDevice::Deliver(const void* data, std::size_t bytes) {
   if (closed_ || !started_) return;
   while (bytes > 0 && !queue_.empty()) {
     WAVEHDR* header = queue_.front();
-    const std::size_t count =
-        std::min<std::size_t>(bytes, header->dwBufferLength - front_filled_);
+    const std::size_t count = std::min<std::size_t>(bytes, header->dwBufferLength - front_filled_);
     std::memcpy(header->lpData + front_filled_, from, count);
     front_filled_ += static_cast<DWORD>(count);
     from += count;

@@ -1,10 +1,11 @@
+#include "wave_error_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "wave_audio.h"
-#include "wave_error_text.h"
 
 namespace {
 

@@ -70,7 +70,8 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWO
   if (MMRESULT scripted = backend->ScriptedAnswer(kCall)) {
     return Answer(*backend, kCall, nullptr, scripted);
   }
-  if (phwi == nullptr || pwfx == nullptr) return Answer(*backend, kCall, nullptr, MMSYSERR_INVALPARAM);
+  if (phwi == nullptr || pwfx == nullptr)
+    return Answer(*backend, kCall, nullptr, MMSYSERR_INVALPARAM);
   if (fdwOpen != CALLBACK_NULL && fdwOpen != CALLBACK_WINDOW) {
     return Answer(*backend, kCall, nullptr, MMSYSERR_INVALFLAG);
   }
@@ -83,7 +84,8 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWO
   QObject* window = fdwOpen == CALLBACK_WINDOW ? reinterpret_cast<QObject*>(dwCallback) : nullptr;
   auto device = std::make_shared<RecordingDevice>(window);
   std::unique_ptr<WaveSource> source;
-  if (MMRESULT failed = backend->Open(device, &source)) return Answer(*backend, kCall, nullptr, failed);
+  if (MMRESULT failed = backend->Open(device, &source))
+    return Answer(*backend, kCall, nullptr, failed);
   ClearLastWaveFailure();
   const HWAVEIN handle = RegisterDevice(device);
   device->Attach(handle, std::move(source));
@@ -110,9 +112,13 @@ MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) {
   return HeaderCall("waveInAddBuffer", hwi, pwh, cbwh, &RecordingDevice::Add);
 }
 
-MMRESULT waveInStart(HWAVEIN hwi) { return DeviceCall("waveInStart", hwi, &RecordingDevice::Start); }
+MMRESULT waveInStart(HWAVEIN hwi) {
+  return DeviceCall("waveInStart", hwi, &RecordingDevice::Start);
+}
 
-MMRESULT waveInReset(HWAVEIN hwi) { return DeviceCall("waveInReset", hwi, &RecordingDevice::Reset); }
+MMRESULT waveInReset(HWAVEIN hwi) {
+  return DeviceCall("waveInReset", hwi, &RecordingDevice::Reset);
+}
 
 MMRESULT waveInClose(HWAVEIN hwi) {
   constexpr const char* kCall = "waveInClose";

@@ -52,9 +52,9 @@ TEST_F(MessageBoxes, CaptionsAndOwners) {
   EXPECT_EQ(MessageBoxA(&other, "Failed to start recording", nullptr, warning), IDOK);
   EXPECT_EQ(MessageBoxA(nullptr, "text", "Caption", MB_OK), IDOK);
   EXPECT_EQ(MessageBoxA(nullptr, nullptr, "Caption", MB_OK), IDOK);
-  EXPECT_EQ(ApplicationMessageBox("Connection refused", "Failed to open waveform input device.",
-                                  warning),
-            IDOK);
+  EXPECT_EQ(
+      ApplicationMessageBox("Connection refused", "Failed to open waveform input device.", warning),
+      IDOK);
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0].caption, "Error") << "a null caption shows the default";
   EXPECT_EQ(shown[0].owner, &other);

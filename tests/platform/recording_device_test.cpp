@@ -48,8 +48,8 @@ class DeviceCore : public ::testing::Test {
 };
 
 TEST_F(DeviceCore, ChunksOfAnySizeFillTheBuffersInOrder) {
-  for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{4410}, std::size_t{8192},
-                            std::size_t{20000}}) {
+  for (std::size_t chunk :
+       {std::size_t{1}, std::size_t{3}, std::size_t{4410}, std::size_t{8192}, std::size_t{20000}}) {
     SCOPED_TRACE(chunk);
     buffers.data = {};
     buffers.Arm(0), buffers.Arm(1);

@@ -1,12 +1,13 @@
 // waveInGetErrorTextA: a text for every code the layer answers, the cause of the last failure
 // where one is known, and safe handling of the caller's buffer.
+#include "wave_error_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "scripted_wave.h"
-#include "wave_error_text.h"
 #include "wave_test_support.h"
 
 namespace {
@@ -24,12 +25,11 @@ class ErrorText : public ::testing::Test {
 };
 
 TEST_F(ErrorText, EveryCodeTheLayerAnswersHasItsOwnText) {
-  const MMRESULT codes[] = {MMSYSERR_NOERROR,    MMSYSERR_ERROR,       MMSYSERR_BADDEVICEID,
-                            MMSYSERR_NOTENABLED, MMSYSERR_ALLOCATED,   MMSYSERR_INVALHANDLE,
-                            MMSYSERR_NODRIVER,   MMSYSERR_NOMEM,       MMSYSERR_NOTSUPPORTED,
-                            MMSYSERR_BADERRNUM,  MMSYSERR_INVALFLAG,   MMSYSERR_INVALPARAM,
-                            MMSYSERR_NODEVICE,   WAVERR_BADFORMAT,     WAVERR_STILLPLAYING,
-                            WAVERR_UNPREPARED};
+  const MMRESULT codes[] = {
+      MMSYSERR_NOERROR,      MMSYSERR_ERROR,       MMSYSERR_BADDEVICEID, MMSYSERR_NOTENABLED,
+      MMSYSERR_ALLOCATED,    MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER,    MMSYSERR_NOMEM,
+      MMSYSERR_NOTSUPPORTED, MMSYSERR_BADERRNUM,   MMSYSERR_INVALFLAG,   MMSYSERR_INVALPARAM,
+      MMSYSERR_NODEVICE,     WAVERR_BADFORMAT,     WAVERR_STILLPLAYING,  WAVERR_UNPREPARED};
   std::vector<std::string> seen;
   for (MMRESULT code : codes) {
     MMRESULT result = 99;
