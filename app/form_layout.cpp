@@ -30,9 +30,6 @@ QFont Face(const char* family, int pixels, bool bold) {
   font.setBold(bold);
   return font;
 }
-const QFont kFormFont = Face("MS Sans Serif", 11, false);
-const QFont kBig = Face("Arial", 48, true);
-const QFont kSmall = Face("Arial", 21, true);
 constexpr Qt::Alignment kLeft = Qt::AlignLeft;
 constexpr Qt::Alignment kRight = Qt::AlignRight;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
@@ -114,8 +111,11 @@ TTrackBar* Meter(QWidget* parent, const char* name, Box box) {
 }  // namespace
 
 void TForm1::CreateControls() {
+  const QFont kBig = Face("Arial", 48, true);
+  const QFont kSmall = Face("Arial", 21, true);
+
   setWindowTitle(kCaption);
-  setFont(kFormFont);
+  setFont(Face("MS Sans Serif", 11, false));
   setFixedSize(466, 258);
   move(237, 297);
 
