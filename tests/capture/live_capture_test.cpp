@@ -1,0 +1,280 @@
+// The recording cycle over a real audio server, seen through the window: a tone played into the
+// private server's sink is what the default source records.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture_harness.h"
+#include "image.h"
+#include "main_window.h"
+#include "readout_colours.h"
+#include "track_bar.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A generous bound on Stop: a working device returns its buffers within two block times, a dead
+// one is reset after about a second. Beyond this the window would have hung.
+constexpr auto kStopBound = 1500ms;
+// A reading takes a block or two once the server delivers (about 0.1 to 0.5 s here); a loaded
+// machine's server can lag by seconds. These bounds only tell a slow reading from none at all.
+constexpr auto kReadingBound = 4000ms;
+
+// What the window shows.
+struct Readout {
+  QString frequency;
+  QColor colour;
+  QString note;
+  QString cents;
+  int meter = 0;
+  QImage scope;
+  bool operator==(const Readout&) const = default;
+};
+
+Readout ReadoutOf(TForm1& form) {
+  return {form.FreqLabel->text(),  form.FreqLabel->palette().color(QPalette::WindowText),
+          form.NoteLabel->text(),  form.CentLabel->text(),
+          form.TrackBar1->value(), form.Image1->Bitmap().copy()};
+}
+
+bool Reads(const Readout& readout, double low, double high, const QString& note) {
+  bool number = false;
+  const double frequency = readout.frequency.toDouble(&number);
+  return number && frequency >= low && frequency <= high && readout.colour == kLime &&
+         readout.note == note;
+}
+
+// Handles events until done() holds or the time is up; answers done().
+bool ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() >= limit.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+void ProcessFor(std::chrono::milliseconds span) {
+  ProcessUntil([] { return false; }, span);
+}
+
+std::chrono::milliseconds Timed(const std::function<void()>& action) {
+  const auto began = std::chrono::steady_clock::now();
+  action();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               began);
+}
+
+// Runs the private server's control script; answers its exit status.
+int PulseScript(const QStringList& arguments, const QString& directory = {}) {
+  QProcess process;
+  if (!directory.isEmpty()) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SONIMET_PULSE_DIR", directory);
+    process.setProcessEnvironment(environment);
+  }
+  process.start("bash", QStringList{qEnvironmentVariable("SONIMET_PULSE_SCRIPT")} + arguments);
+  if (!process.waitForFinished(30000)) {
+    process.kill();
+    process.waitForFinished();
+    return -1;
+  }
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Notes the readout the window showed after each block: a message's arrival shows the previous
+// block's readout, and the last one is read at the end.
+class BlockLog : public QObject {
+ public:
+  explicit BlockLog(TForm1& form) : form_(form) { form.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == WaveMessageEvent::EventType()) readouts.push_back(ReadoutOf(form_));
+    return false;
+  }
+  std::vector<Readout> readouts;
+
+ private:
+  TForm1& form_;
+};
+
+class LiveCaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariable("SONIMET_PULSE_SCRIPT").isEmpty()) {
+      GTEST_SKIP() << "SONIMET_PULSE_SCRIPT is not set: run through ctest, which starts the "
+                      "private audio server these tests record from";
+    }
+    form = std::make_unique<TForm1>();
+  }
+
+  WaveCapture& capture() { return form->Capture(); }
+  bool ShowsA() { return Reads(ReadoutOf(*form), 439.5, 440.5, "A"); }
+
+  RecordedBoxes boxes;
+  std::unique_ptr<TForm1> form;
+};
+
+// The tests that record from the shared private server.
+class SharedServerTest : public LiveCaptureTest {
+ protected:
+  void SetUp() override {
+    LiveCaptureTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(PulseScript({"play", "440"}), 0);
+    ProcessFor(200ms);  // the tone reaches the sink
+  }
+  void TearDown() override {
+    if (form) form->close();
+    if (!IsSkipped()) PulseScript({"stop-tone"});
+  }
+};
+
+TEST_F(SharedServerTest, FollowsTheToneStopsAndStartsAgain) {
+  BlockLog log(*form);
+  form->Button1->click();
+  ASSERT_EQ(capture().Capturing, 1) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text);
+  // The designed captions already read 440.0 and A: only a handled block counts.
+  QElapsedTimer reading;
+  reading.start();
+  ASSERT_TRUE(ProcessUntil([&] { return !log.readouts.empty() && ShowsA(); }, kReadingBound))
+      << "shows " << ReadoutOf(*form).frequency.toStdString() << " after " << log.readouts.size()
+      << " blocks";
+  RecordProperty("first_reading_ms", static_cast<int>(reading.elapsed()));
+
+  // A new tone. The change reaches the recording after the old tone's last block (A), perhaps
+  // after some silence (0.0); the first block after those may hold both tones, and C shows by the
+  // second block after it.
+  const size_t before_change = log.readouts.size();
+  ASSERT_EQ(PulseScript({"play", "262"}), 0);
+  ASSERT_TRUE(ProcessUntil([&] { return ReadoutOf(*form).note == "C"; }, kReadingBound));
+  log.readouts.push_back(ReadoutOf(*form));
+  size_t shows_c = before_change;
+  while (log.readouts[shows_c].note != "C") ++shows_c;
+  size_t onset = before_change;
+  std::string seen;
+  for (size_t i = before_change; i < log.readouts.size(); ++i) {
+    const Readout& readout = log.readouts[i];
+    if (i < shows_c && (readout.note == "A" || readout.frequency == "0.0")) onset = i + 1;
+    seen += " " + readout.frequency.toStdString() + readout.note.toStdString();
+  }
+  EXPECT_LE(shows_c - onset, 2u) << "blocks of the new tone before C showed; readouts:" << seen;
+
+  ASSERT_EQ(PulseScript({"play", "440"}), 0);
+  ASSERT_TRUE(ProcessUntil([&] { return ShowsA(); }, kReadingBound));
+  const size_t messages_before = log.readouts.size();
+  const auto stopping = Timed([&] { form->StopButton->click(); });
+  EXPECT_LT(stopping, kStopBound);
+  EXPECT_EQ(capture().Capturing, 0);
+
+  // The buffers' late messages come now and change nothing on screen.
+  const Readout stopped = ReadoutOf(*form);
+  ProcessFor(400ms);
+  EXPECT_EQ(log.readouts.size(), messages_before + 2);
+  EXPECT_TRUE(ReadoutOf(*form) == stopped);
+
+  ASSERT_EQ(PulseScript({"play", "262"}), 0);
+  form->Button1->click();
+  EXPECT_EQ(capture().Capturing, 1);
+  EXPECT_TRUE(ProcessUntil([&] { return Reads(ReadoutOf(*form), 261, 263, "C"); }, kReadingBound));
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// Closing or destroying the window mid-recording: the device must have let go of the buffers
+// (fields of the window) before they are freed. Under AddressSanitizer a late write would abort.
+TEST_F(SharedServerTest, WindowGoesAwayWhileRecording) {
+  for (bool close_first : {true, false}) {
+    SCOPED_TRACE(close_first ? "closed, then destroyed" : "destroyed");
+    form = std::make_unique<TForm1>();
+    form->Button1->click();
+    ASSERT_EQ(capture().Capturing, 1);
+    BlockLog log(*form);
+    ASSERT_TRUE(ProcessUntil([&] { return log.readouts.size() >= 2; }, kReadingBound));
+    ProcessFor(37ms);  // part of the way into the next buffer
+    if (close_first) form->close();
+    form.reset();
+    ProcessFor(300ms);  // a device still writing would do so now
+  }
+}
+
+// The tests that bring their own server, or none.
+class OwnServerTest : public LiveCaptureTest {
+ protected:
+  void SetUp() override {
+    LiveCaptureTest::SetUp();
+    previous_server_ = qgetenv("PULSE_SERVER");
+  }
+  void TearDown() override {
+    if (form) form->close();
+    form.reset();
+    if (own_dir_) PulseScript({"stop"}, own_dir_->path());
+    qputenv("PULSE_SERVER", previous_server_);
+  }
+
+  // Starts a server of this test's own under a temporary directory and records from it.
+  void StartOwnServer() {
+    own_dir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(own_dir_->isValid());
+    ASSERT_EQ(PulseScript({"start"}, own_dir_->path()), 0);
+    qputenv("PULSE_SERVER", ("unix:" + own_dir_->path() + "/native").toUtf8());
+  }
+
+  std::unique_ptr<QTemporaryDir> own_dir_;
+  QByteArray previous_server_;
+};
+
+TEST_F(OwnServerTest, NoServerShowsTheOpenFailureAndStaysIdle) {
+  QTemporaryDir empty;
+  qputenv("PULSE_SERVER", ("unix:" + empty.path() + "/native").toUtf8());
+
+  form->Button1->click();
+
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Failed to open waveform input device.");
+  EXPECT_FALSE(boxes.boxes()[0].text.empty());
+  EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONWARNING);
+  EXPECT_EQ(capture().Capturing, 0);
+  const auto stopping = Timed([&] { form->StopButton->click(); });
+  EXPECT_LT(stopping, 100ms);  // idle: nothing to wait for
+}
+
+TEST_F(OwnServerTest, ServerDyingWhileRecordingNeitherCrashesNorFreezes) {
+  StartOwnServer();
+  ASSERT_EQ(PulseScript({"play", "440"}, own_dir_->path()), 0);
+  ProcessFor(200ms);
+  form->Button1->click();
+  ASSERT_EQ(capture().Capturing, 1) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text);
+  BlockLog log(*form);
+  ASSERT_TRUE(ProcessUntil([&] { return !log.readouts.empty() && ShowsA(); }, kReadingBound));
+
+  ASSERT_EQ(PulseScript({"kill-server"}, own_dir_->path()), 0);
+
+  // The window keeps answering: a timer it runs goes on ticking.
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(50);
+  ProcessFor(1000ms);
+  EXPECT_GE(ticks, 5);
+
+  const auto stopping = Timed([&] { form->StopButton->click(); });
+  EXPECT_LT(stopping, kStopBound);
+  EXPECT_EQ(capture().Capturing, 0);
+  ProcessFor(200ms);  // the late messages of the reset buffers
+}
+
+}  // namespace
