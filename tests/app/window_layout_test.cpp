@@ -171,11 +171,13 @@ TEST_F(LayoutTest, ReadoutsShowDesignedCaptionsFontsAndColours) {
   }
 }
 
-// Everything else takes the window's 11-pixel dialog face, which is a sans face at hand.
+// Everything else takes the window's 11-pixel dialog face, for which the nearest face at hand
+// stands in: Liberation Sans, which the set-up installs.
 TEST_F(LayoutTest, OtherControlsTakeTheWindowsFont) {
+  EXPECT_EQ(form.font().family(), "MS Sans Serif");
   EXPECT_EQ(form.font().pixelSize(), 11);
   const QString family = QFontInfo(form.font()).family();
-  EXPECT_TRUE(family == "Liberation Sans" || family == "DejaVu Sans") << family.toStdString();
+  EXPECT_EQ(family, "Liberation Sans");
   const QWidget* kTakers[] = {form.GroupBox1, form.GroupBox2,  form.GroupBox3, form.Button1,
                               form.Button2,   form.StopButton, form.ComboBox1, form.Label1};
   for (const QWidget* control : kTakers) {
