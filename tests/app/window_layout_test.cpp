@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
+#include <algorithm>
 
 #include "image.h"
 #include "shape.h"
@@ -260,7 +261,7 @@ TEST_F(LayoutTest, MeterIgnoresTheUser) {
 }
 
 // The selection band is painted in the channel, centred on the middle of the meter, a fifth of its
-// travel wide (-10..10 of -50..50), and the handle at 0 lies on top of it.
+// travel wide (-10..10 of -50..50), with a mark at each end; the handle at 0 lies on top of it.
 TEST_F(LayoutTest, MeterPaintsItsSelectionBand) {
   TTrackBar* meter = form.TrackBar1;
   const QImage image = meter->grab().toImage();
@@ -288,6 +289,22 @@ TEST_F(LayoutTest, MeterPaintsItsSelectionBand) {
   EXPECT_NEAR((right - left) / travel, 0.2, 0.05);
   // The handle at 0 hides the band's middle.
   EXPECT_NE(QColor(image.pixel(groove.center().x(), row)), band);
+  // A small mark above each end, on the side of the ticks, points at the channel.
+  const QColor mark = meter->palette().color(QPalette::Active, QPalette::WindowText);
+  const auto marked = [&](int x, int from, int to) {
+    for (int y = std::max(from, 0); y <= std::min(to, image.height() - 1); ++y) {
+      if (QColor(image.pixel(x, y)) == mark) return true;
+    }
+    return false;
+  };
+  for (int x : {left, right}) {
+    int top = row;
+    while (top > 0 && QColor(image.pixel(x, top - 1)) == band) --top;
+    int bottom = row;
+    while (bottom + 1 < image.height() && QColor(image.pixel(x, bottom + 1)) == band) ++bottom;
+    EXPECT_TRUE(marked(x, top - 8, top - 1)) << "no mark above the band's end at " << x;
+    EXPECT_FALSE(marked(x, bottom + 1, bottom + 8)) << "a mark below the band at " << x;
+  }
 }
 
 // Tab visits the controls in the designed order; of them only the three buttons can take focus.
