@@ -116,8 +116,9 @@ void SndfileSource::NoteEndOfInput() {
   if (input_ended_) return;
   input_ended_ = true;
   if (!truncation_.empty()) return;
+  // What a pipe carries was written without knowing its length: its header cannot be held to.
   const bool length_known = info_.frames != SF_COUNT_MAX;
-  if (length_known && frames_read_ < info_.frames) {
+  if (length_known && !live_ && frames_read_ < info_.frames) {
     // Formats that state their length (FLAC, for one) but end early.
     truncation_ = "truncated: ends after " + std::to_string(frames_read_) + " of " +
                   std::to_string(info_.frames) + " frames";

@@ -110,6 +110,7 @@ TEST(AnalyseOutput, JsonMatchesTheAnalysisBitForBitForEveryWayIn) {
       {"16-bit WAV", kWav16, false, ""},
       {"16-bit AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, false, ""},
       {"16-bit FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false, ""},
+      // With the length placeholder a program writing to a pipe leaves in the header.
       {"16-bit WAV through a pipe", kWav16, true, ""},
       // 16-bit values scaled up to 24 bits come back exactly through the float path.
       {"24-bit WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24, false, from_24_bit},
@@ -129,6 +130,9 @@ TEST(AnalyseOutput, JsonMatchesTheAnalysisBitForBitForEveryWayIn) {
       if (c.through_stdin) {
         std::ifstream in(path, std::ios::binary);
         stdin_data = std::string(std::istreambuf_iterator<char>(in), {});
+        const std::size_t data = stdin_data->find("data");
+        ASSERT_NE(data, std::string::npos);
+        stdin_data->replace(data + 4, 4, std::string("\x00\xF0\xFF\x7F", 4));  // 0x7FFFF000 bytes
       }
     }
     args.push_back(c.through_stdin ? "-" : path);
