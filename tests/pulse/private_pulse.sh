@@ -6,10 +6,11 @@
 #   start            start the server (idempotent; kills a stale one first) and wait until it
 #                    answers; also starts a silent low-latency stream that keeps the sink running
 #                    (an idle null sink holds back the first data by up to 2 s) and sets the sink
-#                    volume to 100 %
+#                    volume to 100 %; returns once the default source delivers sound
 #   stop             stop the tone, the silent stream and the server (each by its recorded PID)
 #   play FREQ [AMP]  play a sine of FREQ Hz at amplitude AMP (0..1, default 0.5) into the sink,
-#                    replacing any tone that plays; returns at once, the tone plays on
+#                    replacing any tone that plays; returns once the server plays it (within
+#                    about 0.1 s the source records it), and the tone plays on for an hour
 #   stop-tone        stop the tone (the silent stream stays)
 #   volume PERCENT   set the sink's volume, 100 = unity (the monitor records the scaled sound)
 #   kill-server      kill the server with SIGKILL, as a crash would; the stream processes die
@@ -93,6 +94,15 @@ start_server() {
   die "the server did not answer within 10 s; see $dir/server.log"
 }
 
+# A fresh server sends a recording its first data only after about 2 s; wait that out here, so
+# every test records at once.
+wait_for_sound() {
+  local bytes
+  bytes=$( (timeout 5 parec --raw --format=s16le --rate=$rate --channels=1 --latency-msec=20 \
+    2>/dev/null || true) | head -c 2048 | wc -c)
+  [ "$bytes" -eq 2048 ] || die "the default source delivered no sound within 5 s"
+}
+
 start_silence() {
   pid_alive silence pacat && return 0
   pacat --playback --raw --format=s16le --rate=$rate --channels=1 --latency-msec=20 \
@@ -122,6 +132,7 @@ case "${1:-}" in
     fi
     start_silence
     pactl set-sink-volume $sink 100%
+    wait_for_sound
     ;;
   stop)
     stop_all
@@ -141,6 +152,14 @@ case "${1:-}" in
     pacat --playback --raw --format=s16le --rate=$rate --channels=1 --latency-msec=20 \
       --device=$sink <"$dir/tone.fifo" >/dev/null 2>&1 &
     echo $! >"$dir/tone.pid"
+    # Return once the server plays it, so a recording started next hears the tone at once.
+    for i in $(seq 50); do
+      pactl list sink-inputs 2>/dev/null |
+        grep -q "application.process.id = \"$(cat "$dir/tone.pid")\"" && exit 0
+      pid_alive tone pacat || die "play: pacat exited"
+      sleep 0.1
+    done
+    die "play: the tone did not start within 5 s"
     ;;
   stop-tone)
     stop_tone
