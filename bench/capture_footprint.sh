@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# What recording costs: runs the tuner on a private audio server that plays a tone, presses Start
+# (Alt+S) under a virtual display, records for a while and prints the CPU share (user + system
+# time over wall time, in percent of one core) and the resident memory every 10 s.
+#
+# Usage: bench/capture_footprint.sh [SECONDS]     (default 60; needs build/app/sonimet)
+# Goals: under 2 % of one core; resident memory under 50 MB and not growing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+[[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 10 ] || {
+  echo "capture_footprint: SECONDS must be a whole number of at least 10: $seconds" >&2
+  exit 2
+}
+program=${SONIMET_PROGRAM:-$here/build/app/sonimet}
+pulse_script=$here/tests/pulse/private_pulse.sh
+[ -x "$program" ] || {
+  echo "capture_footprint: no program at $program; build it first (cmake --build build)" >&2
+  exit 1
+}
+for tool in Xvfb xdotool pulseaudio pactl; do
+  command -v "$tool" >/dev/null || { echo "capture_footprint: $tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/sonimet-footprint.XXXXXX)
+export SONIMET_PULSE_DIR=$work/pulse
+export PULSE_SERVER=unix:$SONIMET_PULSE_DIR/native
+xvfb_pid=
+program_pid=
+
+# Everything this script started, by its PID; the server and its streams through the script.
+cleanup() {
+  local pid
+  for pid in "$program_pid" "$xvfb_pid"; do
+    [ -n "$pid" ] || continue
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  bash "$pulse_script" stop >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+ticks_per_second=$(getconf CLK_TCK)
+
+# User + system CPU ticks of a process (fields 14 and 15 of its stat, after the command name).
+cpu_ticks() {
+  local stat
+  stat=$(cat "/proc/$1/stat")
+  stat=${stat##*) }
+  read -r -a fields <<<"$stat"
+  echo $((fields[11] + fields[12]))
+}
+
+rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+now_ns() { date +%s%N; }
+
+mkdir -p "$SONIMET_PULSE_DIR"
+bash "$pulse_script" start >/dev/null
+bash "$pulse_script" play 440 >/dev/null
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do
+  xdotool getmouselocation >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1) || {
+  echo "capture_footprint: the window did not appear; see $work/program.log" >&2
+  cat "$work/program.log" >&2
+  exit 1
+}
+xdotool windowfocus --sync "$window"
+echo "idle: RSS $(rss_mb "$program_pid") MB"
+xdotool key --clearmodifiers alt+s
+
+# Recording has begun when the server has our record stream.
+for _ in $(seq 50); do
+  pactl list short source-outputs 2>/dev/null | grep -q . && break
+  sleep 0.1
+done
+pactl list short source-outputs 2>/dev/null | grep -q . || {
+  echo "capture_footprint: Start did not begin a recording" >&2
+  exit 1
+}
+
+echo "recording a 440 Hz tone for $seconds s"
+start_ticks=$(cpu_ticks "$program_pid")
+start_ns=$(now_ns)
+rss_samples=()
+for ((elapsed = 10; elapsed <= seconds; elapsed += 10)); do
+  sleep 10
+  kill -0 "$program_pid" 2>/dev/null || { echo "capture_footprint: the program died" >&2; exit 1; }
+  rss=$(rss_mb "$program_pid")
+  rss_samples+=("$rss")
+  echo "  ${elapsed} s: RSS $rss MB"
+done
+end_ticks=$(cpu_ticks "$program_pid")
+end_ns=$(now_ns)
+
+awk -v ticks=$((end_ticks - start_ticks)) -v hz="$ticks_per_second" \
+  -v ns=$((end_ns - start_ns)) -v first="${rss_samples[0]}" -v last="${rss_samples[-1]}" 'BEGIN {
+    cpu = ticks / hz; wall = ns / 1e9
+    printf "CPU: %.2f s user+system over %.1f s wall = %.2f %% of one core (goal < 2 %%)\n",
+           cpu, wall, 100 * cpu / wall
+    printf "RSS: %.1f MB first, %.1f MB last, change %+.1f MB (goal < 50 MB, not growing)\n",
+           first, last, last - first
+  }'
