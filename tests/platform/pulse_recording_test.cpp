@@ -241,6 +241,20 @@ class OwnServer {
   bool stopped_ = false;
 };
 
+TEST_F(Recording, AServerStartedLaterIsFoundOnTheNextOpen) {
+  OwnServer own;
+  ScopedEnv server("PULSE_SERVER", own.Server());
+  EXPECT_EQ(Open(), MMSYSERR_NODEVICE) << "not started yet";
+  ASSERT_TRUE(own.Start()) << "could not start a second PulseAudio server";
+  ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
+  Queue(0);
+  ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+  EXPECT_TRUE(WaitForMessages(1));
+  EXPECT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
+  DeliverPostedEvents();
+}
+
 class ServerFailure : public Recording, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
