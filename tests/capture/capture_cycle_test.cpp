@@ -2,6 +2,7 @@
 // right box and leave the right state, and a failed re-queue carries on out of step.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,12 @@ struct StartFailure {
   bool started;  // waveInStart was called
 };
 
+void PrintTo(const StartFailure& row, std::ostream* os) { *os << row.name; }
+
 class StartFailureTest : public CaptureCycleTest,
                          public ::testing::WithParamInterface<StartFailure> {};
 
-TEST_P(StartFailureTest, ShowsTheBoxAndLeavesTheDocumentedState) {
+TEST_P(StartFailureTest, ShowsTheBoxAndAbandonsTheStart) {
   const StartFailure& row = GetParam();
   row.script(wave);
 

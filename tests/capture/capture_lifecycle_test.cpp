@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,8 @@ struct Ending {
   void (WaveCapture::*action)();
   bool device_completes;
 };
+
+void PrintTo(const Ending& row, std::ostream* os) { *os << row.name; }
 
 class CaptureEndingTest : public ScriptedCaptureTest,
                           public ::testing::WithParamInterface<Ending> {};
