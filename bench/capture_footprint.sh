@@ -53,6 +53,17 @@ cpu_ticks() {
   echo $((fields[11] + fields[12]))
 }
 
+# One line per thread: id, CPU ticks, name (the window's thread bears the program's name).
+thread_ticks() {
+  local task stat
+  for task in /proc/"$1"/task/*; do
+    stat=$(cat "$task/stat" 2>/dev/null) || continue
+    local rest=${stat##*) }
+    read -r -a fields <<<"$rest"
+    echo "${task##*/} $((fields[11] + fields[12])) $(cat "$task/comm")"
+  done
+}
+
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
 now_ns() { date +%s%N; }
@@ -93,6 +104,7 @@ pactl list short source-outputs 2>/dev/null | grep -q . || {
 
 echo "recording a 440 Hz tone for $seconds s"
 start_ticks=$(cpu_ticks "$program_pid")
+thread_ticks "$program_pid" >"$work/threads.start"
 start_ns=$(now_ns)
 rss_samples=()
 for ((elapsed = 10; elapsed <= seconds; elapsed += 10)); do
@@ -103,6 +115,7 @@ for ((elapsed = 10; elapsed <= seconds; elapsed += 10)); do
   echo "  ${elapsed} s: RSS $rss MB"
 done
 end_ticks=$(cpu_ticks "$program_pid")
+thread_ticks "$program_pid" >"$work/threads.end"
 end_ns=$(now_ns)
 
 awk -v ticks=$((end_ticks - start_ticks)) -v hz="$ticks_per_second" \
@@ -113,3 +126,17 @@ awk -v ticks=$((end_ticks - start_ticks)) -v hz="$ticks_per_second" \
     printf "RSS: %.1f MB first, %.1f MB last, change %+.1f MB (goal < 50 MB, not growing)\n",
            first, last, last - first
   }'
+# Where the time went, thread by thread.
+awk -v hz="$ticks_per_second" -v ns=$((end_ns - start_ns)) '
+  NR == FNR { start[$1] = $2; next }
+  {
+    name = $3
+    for (i = 4; i <= NF; i++) name = name " " $i
+    if ($2 > start[$1]) share[name] += $2 - start[$1]
+  }
+  END {
+    for (name in share) {
+      printf "  thread %-16s %.2f %% of one core\n", name, 100 * share[name] / hz / (ns / 1e9)
+    }
+  }
+' "$work/threads.start" "$work/threads.end"
