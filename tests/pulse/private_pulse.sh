@@ -4,9 +4,9 @@
 #
 # Usage: private_pulse.sh COMMAND [ARGS]
 #   start            start the server (idempotent; kills a stale one first) and wait until it
-#                    answers; also starts a silent low-latency stream that keeps the sink running
-#                    (an idle null sink holds back the first data by up to 2 s) and sets the sink
-#                    volume to 100 %; returns once the default source delivers sound
+#                    answers; also starts a silent stream that keeps the sink running (an idle
+#                    null sink holds back the first data by up to 2 s) and sets the sink volume
+#                    to 100 %; returns once the default source delivers sound
 #   stop             stop the tone, the silent stream and the server (each by its recorded PID)
 #   play FREQ [AMP]  play a sine of FREQ Hz at amplitude AMP (0..1, default 0.5) into the sink,
 #                    replacing any tone that plays; returns once the server plays it (within
@@ -33,6 +33,10 @@ fi
 socket=$dir/native
 export PULSE_SERVER=unix:$socket
 readonly sink=sonimet_sink source=sonimet_source rate=44100
+# The sink runs at the lowest latency its streams ask for, and the source delivers to recorders
+# at that pace: 100 ms keeps a recorder's wake-ups near the ~11 a second of real input (20 ms made
+# the server send 200 small chunks a second and cost a recorder 2 % of a core).
+readonly play_latency_ms=100
 
 die() { echo "private_pulse: $*" >&2; exit 1; }
 
@@ -105,7 +109,7 @@ wait_for_sound() {
 
 start_silence() {
   pid_alive silence pacat && return 0
-  pacat --playback --raw --format=s16le --rate=$rate --channels=1 --latency-msec=20 \
+  pacat --playback --raw --format=s16le --rate=$rate --channels=1 --latency-msec=$play_latency_ms \
     --device=$sink </dev/zero >/dev/null 2>&1 &
   echo $! >"$dir/silence.pid"
 }
@@ -149,7 +153,7 @@ case "${1:-}" in
     sox -q -n -r $rate -c 1 -b 16 -e signed-integer -t raw - synth 3600 sine "$freq" vol "$amp" \
       >"$dir/tone.fifo" 2>/dev/null &
     echo $! >"$dir/tone-synth.pid"
-    pacat --playback --raw --format=s16le --rate=$rate --channels=1 --latency-msec=20 \
+    pacat --playback --raw --format=s16le --rate=$rate --channels=1 --latency-msec=$play_latency_ms \
       --device=$sink <"$dir/tone.fifo" >/dev/null 2>&1 &
     echo $! >"$dir/tone.pid"
     # Return once the server plays it, so a recording started next hears the tone at once.
