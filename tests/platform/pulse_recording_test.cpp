@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,6 +90,16 @@ class Recording : public ::testing::Test {
   qint64 open_ms = 0;
 };
 
+// How far the samples stray from a pure sine of freq: the largest |s[n+1] - 2 cos(w) s[n] + s[n-1]|.
+double WorstSineResidual(const std::vector<std::int16_t>& s, double freq) {
+  const double two_cos = 2.0 * std::cos(2.0 * M_PI * freq / 44100.0);
+  double worst = 0.0;
+  for (std::size_t n = 1; n + 1 < s.size(); ++n) {
+    worst = std::max(worst, std::abs(s[n + 1] - two_cos * s[n] + s[n - 1]));
+  }
+  return worst;
+}
+
 // The tone fills the block from its first samples to its last (it may start in mid-block).
 bool ToneThroughout(const std::int16_t* samples, int count) {
   constexpr int kEdge = 256;
@@ -132,11 +143,11 @@ TEST_F(Recording, RecordsATonePlayedIntoTheDefaultSource) {
     EXPECT_NEAR(RisingCrossings(buffers.Samples(i), kSamples), 41, 1);
     EXPECT_NEAR(Peak(buffers.Samples(i), kSamples), 16384, 500);
   }
-  // Blocks follow one another without a gap: the second goes on where the first ends, so the
-  // crossings over both together count 81 or 82 periods (8192 samples hold 81.7).
+  // Blocks follow one another without a gap: across both, every sample continues the sine of the
+  // two before it (s[n+1] = 2 cos(w) s[n] - s[n-1]); a gap or a repeat at the seam breaks that.
   std::vector<std::int16_t> both(buffers.Samples(first), buffers.Samples(first) + kSamples);
   both.insert(both.end(), buffers.Samples(second), buffers.Samples(second) + kSamples);
-  EXPECT_NEAR(RisingCrossings(both.data(), 2 * kSamples), 81.7, 1);
+  EXPECT_LT(WorstSineResidual(both, 440.0), 64.0) << "out of a peak of 16384";
 
   Queue(0);
   Queue(1);
