@@ -167,12 +167,17 @@ constexpr std::uintptr_t kFirstToken = 0x5157'0000;
 
 }  // namespace
 
-HWAVEIN RegisterDevice(std::shared_ptr<RecordingDevice> device) {
+HWAVEIN NewDeviceHandle() {
   Registry& registry = Devices();
   std::lock_guard lock(registry.mutex);
   registry.last_token = registry.last_token == 0 ? kFirstToken : registry.last_token + kTokenStep;
-  registry.devices.emplace(registry.last_token, std::move(device));
   return reinterpret_cast<HWAVEIN>(registry.last_token);
+}
+
+void RegisterDevice(HWAVEIN handle, std::shared_ptr<RecordingDevice> device) {
+  Registry& registry = Devices();
+  std::lock_guard lock(registry.mutex);
+  registry.devices.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(device));
 }
 
 std::shared_ptr<RecordingDevice> FindDevice(HWAVEIN handle) {

@@ -58,6 +58,7 @@ class RecordingDevice {
 };
 
 // Handles are tokens that are never reused, so a stale handle can never reach a newer device.
-HWAVEIN RegisterDevice(std::shared_ptr<RecordingDevice> device);
+HWAVEIN NewDeviceHandle();
+void RegisterDevice(HWAVEIN handle, std::shared_ptr<RecordingDevice> device);
 std::shared_ptr<RecordingDevice> FindDevice(HWAVEIN handle);  // null for unknown or closed
 void UnregisterDevice(HWAVEIN handle);

@@ -70,8 +70,9 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWO
   if (MMRESULT scripted = backend->ScriptedAnswer(kCall)) {
     return Answer(*backend, kCall, nullptr, scripted);
   }
-  if (phwi == nullptr || pwfx == nullptr)
+  if (phwi == nullptr || pwfx == nullptr) {
     return Answer(*backend, kCall, nullptr, MMSYSERR_INVALPARAM);
+  }
   if (fdwOpen != CALLBACK_NULL && fdwOpen != CALLBACK_WINDOW) {
     return Answer(*backend, kCall, nullptr, MMSYSERR_INVALFLAG);
   }
@@ -84,11 +85,14 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWO
   QObject* window = fdwOpen == CALLBACK_WINDOW ? reinterpret_cast<QObject*>(dwCallback) : nullptr;
   auto device = std::make_shared<RecordingDevice>(window);
   std::unique_ptr<WaveSource> source;
-  if (MMRESULT failed = backend->Open(device, &source))
+  if (MMRESULT failed = backend->Open(device, &source)) {
     return Answer(*backend, kCall, nullptr, failed);
+  }
   ClearLastWaveFailure();
-  const HWAVEIN handle = RegisterDevice(device);
+  // Complete before it is registered: from then on any call may reach it.
+  const HWAVEIN handle = NewDeviceHandle();
   device->Attach(handle, std::move(source));
+  RegisterDevice(handle, device);
   *phwi = handle;
   return Answer(*backend, kCall, nullptr, MMSYSERR_NOERROR);
 }
