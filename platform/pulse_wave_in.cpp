@@ -17,40 +17,33 @@ constexpr milliseconds kOpenBound{1500};        // connecting and creating the s
 constexpr std::uint32_t kFragmentBytes = 8192;  // about one block reaches us at a time
 constexpr pa_sample_spec kRecordingSpec = {PA_SAMPLE_S16LE, 44100, 1};
 
+struct ErrorCause {
+  int error;  // PulseAudio's
+  MMRESULT code;
+  const char* cause;  // the server's own message follows in parentheses
+};
+
+constexpr ErrorCause kErrorCauses[] = {
+    {PA_ERR_CONNECTIONREFUSED, MMSYSERR_NODEVICE, "No audio server is running"},
+    {PA_ERR_INVALIDSERVER, MMSYSERR_NODEVICE, "No audio server is running"},
+    {PA_ERR_TIMEOUT, MMSYSERR_NODEVICE, "The audio server did not answer in time"},
+    {PA_ERR_CONNECTIONTERMINATED, MMSYSERR_NODEVICE, "The connection to the audio server was lost"},
+    {PA_ERR_KILLED, MMSYSERR_NODEVICE, "The connection to the audio server was lost"},
+    {PA_ERR_NOENTITY, MMSYSERR_NODEVICE, "The audio server has no recording device"},
+    {PA_ERR_ACCESS, MMSYSERR_NOTENABLED, "The audio server refused access"},
+    {PA_ERR_AUTHKEY, MMSYSERR_NOTENABLED, "The audio server refused access"},
+    {PA_ERR_BUSY, MMSYSERR_ALLOCATED, "The recording device is busy"},
+    {PA_ERR_NOTSUPPORTED, WAVERR_BADFORMAT, "The recording device does not take 44100 Hz mono"},
+};
+
 // Maps a PulseAudio error to a result code and records why it happened for the error text.
 MMRESULT Fail(int error) {
-  const char* cause = "The audio server reported an error";
-  MMRESULT code = MMSYSERR_ERROR;
-  switch (error) {
-    case PA_ERR_CONNECTIONREFUSED:
-    case PA_ERR_INVALIDSERVER:
-      code = MMSYSERR_NODEVICE, cause = "No audio server is running";
-      break;
-    case PA_ERR_TIMEOUT:
-      code = MMSYSERR_NODEVICE, cause = "The audio server did not answer in time";
-      break;
-    case PA_ERR_CONNECTIONTERMINATED:
-    case PA_ERR_KILLED:
-      code = MMSYSERR_NODEVICE, cause = "The connection to the audio server was lost";
-      break;
-    case PA_ERR_NOENTITY:
-      code = MMSYSERR_NODEVICE, cause = "The audio server has no recording device";
-      break;
-    case PA_ERR_ACCESS:
-    case PA_ERR_AUTHKEY:
-      code = MMSYSERR_NOTENABLED, cause = "The audio server refused access";
-      break;
-    case PA_ERR_BUSY:
-      code = MMSYSERR_ALLOCATED, cause = "The recording device is busy";
-      break;
-    case PA_ERR_NOTSUPPORTED:
-      code = WAVERR_BADFORMAT, cause = "The recording device does not support 44100 Hz mono";
-      break;
-    default:
-      break;
+  ErrorCause found{error, MMSYSERR_ERROR, "The audio server reported an error"};
+  for (const ErrorCause& entry : kErrorCauses) {
+    if (entry.error == error) found = entry;
   }
-  SetLastWaveFailure(code, std::string(cause) + " (" + pa_strerror(error) + ")");
-  return code;
+  SetLastWaveFailure(found.code, std::string(found.cause) + " (" + pa_strerror(error) + ")");
+  return found.code;
 }
 
 class PulseRecordSource : public WaveSource {

@@ -231,7 +231,11 @@ class OwnServer {
     Script("stop", Env());
     std::filesystem::remove_all(dir_);
   }
-  bool Start() { return !dir_.empty() && Script("start", Env()) == 0; }
+  // devices "none": a server with no sink and no source.
+  bool Start(const std::string& devices = "") {
+    const std::string env = Env() + (devices.empty() ? "" : " SONIMET_PULSE_DEVICES=" + devices);
+    return !dir_.empty() && Script("start", env) == 0;
+  }
   std::string Server() const { return "unix:" + dir_ + "/native"; }
   pid_t Pid() const {
     FILE* file = std::fopen((dir_ + "/server.pid").c_str(), "r");
@@ -264,6 +268,17 @@ TEST_F(Recording, AServerStartedLaterIsFoundOnTheNextOpen) {
   EXPECT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
   DeliverPostedEvents();
+}
+
+TEST_F(Recording, AServerWithoutARecordingDeviceFailsWithATextNamingTheCause) {
+  OwnServer own;
+  ASSERT_TRUE(own.Start("none")) << "could not start a second PulseAudio server";
+  ScopedEnv server("PULSE_SERVER", own.Server());
+  EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE).rfind("The audio server has no recording device (", 0),
+            0u)
+      << ErrorText(MMSYSERR_NODEVICE);
 }
 
 class ServerFailure : public Recording, public ::testing::WithParamInterface<int> {};

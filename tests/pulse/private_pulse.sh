@@ -17,6 +17,9 @@
 #                    with their connection, and stop still cleans up
 #   server           print the PULSE_SERVER value clients use for this server
 #
+# With SONIMET_PULSE_DEVICES=none, start brings up a server with no sink and no source at all
+# (for tests of a machine without a recording device).
+#
 # The runtime directory comes from SONIMET_PULSE_DIR, or else from PULSE_SERVER=unix:DIR/native
 # (the ENVIRONMENT the tests get). Clients connect with PULSE_SERVER=unix:DIR/native.
 set -euo pipefail
@@ -71,8 +74,9 @@ end() {
 answers() { timeout 2 pactl info >/dev/null 2>&1; }
 
 write_config() {
-  cat >"$dir/server.pa" <<CONFIG
-load-module module-native-protocol-unix auth-anonymous=1 socket=$socket
+  echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$socket" >"$dir/server.pa"
+  [ "${SONIMET_PULSE_DEVICES:-}" = none ] && return 0
+  cat >>"$dir/server.pa" <<CONFIG
 load-module module-null-sink sink_name=$sink rate=$rate
 load-module module-remap-source source_name=$source master=$sink.monitor channels=1 channel_map=mono
 set-default-sink $sink
@@ -134,6 +138,7 @@ case "${1:-}" in
       stop_all  # a stale or dead server from a crashed run
       start_server
     fi
+    [ "${SONIMET_PULSE_DEVICES:-}" = none ] && exit 0
     start_silence
     pactl set-sink-volume $sink 100%
     wait_for_sound
