@@ -90,7 +90,7 @@ class Recording : public ::testing::Test {
   qint64 open_ms = 0;
 };
 
-// How far the samples stray from a pure sine of freq: the largest |s[n+1] - 2 cos(w) s[n] + s[n-1]|.
+// How far samples stray from a pure sine of freq: the largest |s[n+1] - 2 cos(w) s[n] + s[n-1]|.
 double WorstSineResidual(const std::vector<std::int16_t>& s, double freq) {
   const double two_cos = 2.0 * std::cos(2.0 * M_PI * freq / 44100.0);
   double worst = 0.0;
@@ -276,8 +276,7 @@ TEST_F(Recording, AServerWithoutARecordingDeviceFailsWithATextNamingTheCause) {
   ScopedEnv server("PULSE_SERVER", own.Server());
   EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
   EXPECT_EQ(handle, nullptr);
-  EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE).rfind("The audio server has no recording device (", 0),
-            0u)
+  EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE).rfind("The audio server has no recording device (", 0), 0u)
       << ErrorText(MMSYSERR_NODEVICE);
 }
 
