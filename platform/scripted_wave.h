@@ -36,6 +36,8 @@ class ScriptedWave {
 
   int OpenDevices() const;         // devices open now
   std::vector<std::string> Calls() const;  // one entry a call, e.g. "waveInAddBuffer 0 -> 0"
+  // Header calls name the header by the order the calls first saw it (0, 1, ...; "null" for none);
+  // a wait that asks again and again and hears WAVERR_STILLPLAYING each time is logged once.
 
  private:
   struct State;
