@@ -23,6 +23,7 @@ constexpr int kTracePoints = 200;
 constexpr int kSamplesPerPoint = 4;
 
 void SetTextColour(QLabel* label, const QColor& colour) {
+  if (label->palette().color(QPalette::WindowText) == colour) return;  // spare a repaint
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);

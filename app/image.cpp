@@ -6,6 +6,8 @@ QImage& TImage::Bitmap() {
   if (bitmap_.isNull()) {
     bitmap_ = QImage(size(), QImage::Format_RGB32);
     bitmap_.fill(Qt::white);
+    // The bitmap covers the whole control: nothing beneath needs repainting each block.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
   return bitmap_;
 }

@@ -2,7 +2,7 @@
 # Prints how long the tuner takes from launch until its window is shown (mapped on the X server,
 # caught as the event arrives, no polling), the CPU time it spent until then, and its resident
 # memory once idle. Runs on a private Xvfb unless DISPLAY is given.
-# Usage: measure_startup.sh [path/to/sonimet] [runs]
+# Usage: startup.sh [path/to/sonimet] [runs]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-build/app/sonimet}
@@ -10,9 +10,9 @@ runs=${2:-5}
 caption='^Sonimet v1\.3  \(c\) the Sonimet authors$'
 
 for tool in Xvfb python3; do
-  command -v "$tool" >/dev/null || { echo "measure_startup: $tool is needed" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "startup: $tool is needed" >&2; exit 1; }
 done
-[ -x "$program" ] || { echo "measure_startup: no program at $program" >&2; exit 1; }
+[ -x "$program" ] || { echo "startup: no program at $program" >&2; exit 1; }
 
 xvfb_pid=
 cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
@@ -21,7 +21,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exec {fd}<> <(:)
   Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  read -r -t 10 -u "$fd" display || { echo "measure_startup: Xvfb did not start" >&2; exit 1; }
+  read -r -t 10 -u "$fd" display || { echo "startup: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$display"
 fi
 
@@ -33,11 +33,11 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((run = 1; run <= runs; run++)); do
   coproc watcher { python3 "$here/wait_for_window.py" "$caption" 10; }
   read -r ready <&"${watcher[0]}"
-  [ "$ready" = ready ] || { echo "measure_startup: the watcher did not start" >&2; exit 1; }
+  [ "$ready" = ready ] || { echo "startup: the watcher did not start" >&2; exit 1; }
   start=$(date +%s%N)
   "$program" >/dev/null 2>&1 &
   pid=$!
-  read -r shown <&"${watcher[0]}" || { echo "measure_startup: no window shown" >&2; exit 1; }
+  read -r shown <&"${watcher[0]}" || { echo "startup: no window shown" >&2; exit 1; }
   # CPU time spent until then, in clock ticks: less at the mercy of other load than wall time.
   cpu+=("$(awk -v hz="$ticks" '{print int(($14 + $15) * 1000 / hz)}' "/proc/$pid/stat")")
   sleep 1
