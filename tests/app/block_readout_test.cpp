@@ -8,7 +8,7 @@
 #include "block_analysis.h"
 #include "image.h"
 #include "note_naming.h"
-#include "test_signals.h"
+#include "signals.h"
 #include "track_bar.h"
 #include "window_fixture.h"
 

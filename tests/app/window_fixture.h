@@ -10,13 +10,11 @@
 #include <QRect>
 #include <QString>
 #include <QTest>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "main_window.h"
-#include "message_box.h"
+#include "recording_presenter.h"
 #include "scripted_wave.h"
 
 // Readable failure messages for the Qt values the tests compare.
@@ -31,39 +29,6 @@ inline void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << "x" 
 inline void PrintTo(const QRect& r, std::ostream* os) {
   *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << "x" << r.height() << ")";
 }
-
-struct ShownBox {
-  std::string text;
-  std::string caption;
-  unsigned flags = 0;
-};
-
-class RecordingPresenter : public MessageBoxPresenter {
- public:
-  explicit RecordingPresenter(std::shared_ptr<std::vector<ShownBox>> boxes)
-      : boxes_(std::move(boxes)) {}
-  int Show(QWidget*, const std::string& text, const std::string& caption, unsigned flags) override {
-    boxes_->push_back({text, caption, flags});
-    return IDOK;
-  }
-
- private:
-  std::shared_ptr<std::vector<ShownBox>> boxes_;
-};
-
-// Installs a RecordingPresenter while it lives.
-class RecordedBoxes {
- public:
-  RecordedBoxes() : boxes_(std::make_shared<std::vector<ShownBox>>()) {
-    previous_ = SetMessageBoxPresenter(std::make_unique<RecordingPresenter>(boxes_));
-  }
-  ~RecordedBoxes() { SetMessageBoxPresenter(std::move(previous_)); }
-  const std::vector<ShownBox>& boxes() const { return *boxes_; }
-
- private:
-  std::shared_ptr<std::vector<ShownBox>> boxes_;
-  std::unique_ptr<MessageBoxPresenter> previous_;
-};
 
 class WindowTest : public ::testing::Test {
  protected:

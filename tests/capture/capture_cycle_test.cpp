@@ -24,6 +24,8 @@ std::string ErrorText(MMRESULT code) {
   return text;
 }
 
+using testsig::BlockOf;
+using testsig::Ramp;
 using CaptureCycleTest = ScriptedCaptureTest;
 
 TEST_F(CaptureCycleTest, StartArmsBothBuffersAndRecords) {
@@ -48,7 +50,7 @@ TEST_F(CaptureCycleTest, StartArmsBothBuffersAndRecords) {
 }
 
 TEST_F(CaptureCycleTest, EachBlockIsShownAnalysedAndQueuedAgain) {
-  const auto signal = Sine(440.0, 10000.0);
+  const auto signal = testsig::SineSignal(440.0, 10000.0);
   wave.SetSignal(signal);
   capture().Start();
 
@@ -100,7 +102,7 @@ TEST_P(StartFailureTest, ShowsTheBoxAndAbandonsTheStart) {
   capture().Start();
 
   ASSERT_EQ(boxes.boxes().size(), 1u);
-  const Box& box = boxes.boxes()[0];
+  const ShownBox& box = boxes.boxes()[0];
   EXPECT_EQ(box.text, row.text ? std::string(row.text) : ErrorText(MMSYSERR_NODEVICE));
   EXPECT_FALSE(box.text.empty());
   EXPECT_EQ(box.caption, row.caption);

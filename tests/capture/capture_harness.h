@@ -1,5 +1,5 @@
 // What the capture tests share: a window stand-in that hands device messages to the capture
-// object, a message box presenter that records instead of showing, and signal generators.
+// object, recorded message boxes, signal generators and a fixture over a scripted device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,16 +7,13 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
-#include "message_box.h"
+#include "recording_presenter.h"
 #include "scripted_wave.h"
+#include "signals.h"
 #include "wave_capture.h"
 #include "wave_message.h"
 
@@ -47,66 +44,6 @@ class CaptureWindow : public QObject {
   int messages = 0;
   WaveCapture capture;  // last: destroyed first, while the recorders above still exist
 };
-
-struct Box {
-  std::string text;
-  std::string caption;
-  unsigned flags = 0;
-};
-
-// Records every box. while_open runs inside Show, as the nested event loop of a real box would.
-class RecordingPresenter : public MessageBoxPresenter {
- public:
-  struct Log {
-    std::vector<Box> boxes;
-    std::function<void()> while_open;
-  };
-  explicit RecordingPresenter(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-  int Show(QWidget*, const std::string& text, const std::string& caption, unsigned flags) override {
-    log_->boxes.push_back({text, caption, flags});
-    if (log_->while_open) {
-      auto run = std::move(log_->while_open);  // once: a box opened inside runs nothing more
-      log_->while_open = nullptr;
-      run();
-    }
-    return IDOK;
-  }
-
- private:
-  std::shared_ptr<Log> log_;
-};
-
-// Installs a RecordingPresenter for the lifetime of this object.
-class RecordedBoxes {
- public:
-  RecordedBoxes() : log_(std::make_shared<RecordingPresenter::Log>()) {
-    previous_ = SetMessageBoxPresenter(std::make_unique<RecordingPresenter>(log_));
-  }
-  ~RecordedBoxes() { SetMessageBoxPresenter(std::move(previous_)); }
-  const std::vector<Box>& boxes() const { return log_->boxes; }
-  void WhileNextOpen(std::function<void()> run) { log_->while_open = std::move(run); }
-
- private:
-  std::shared_ptr<RecordingPresenter::Log> log_;
-  std::unique_ptr<MessageBoxPresenter> previous_;
-};
-
-inline std::function<std::int16_t(std::int64_t)> Sine(double hz, double amplitude) {
-  return [hz, amplitude](std::int64_t n) {
-    return static_cast<std::int16_t>(
-        std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * n / kSampleRate)));
-  };
-}
-
-// Every sample tells where it was recorded, so a block shows which stretch it came from.
-inline std::int16_t Ramp(std::int64_t n) { return static_cast<std::int16_t>(n % 32749 - 16000); }
-
-// The stretch of the signal that the index-th recorded block holds.
-inline SampleBlock BlockOf(const std::function<std::int16_t(std::int64_t)>& signal, int index) {
-  SampleBlock block;
-  for (int i = 0; i < kBlockLength; ++i) block[i] = signal(std::int64_t{index} * kBlockLength + i);
-  return block;
-}
 
 // The names of the calls made so far, without their arguments and results.
 inline std::vector<std::string> CallNames(const ScriptedWave& wave) {

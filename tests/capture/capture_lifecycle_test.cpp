@@ -16,6 +16,8 @@ using Clock = std::chrono::steady_clock;
 // Far beyond the release bound: only a hang gets there.
 constexpr auto kHangGuard = std::chrono::seconds(5);
 
+using testsig::BlockOf;
+using testsig::Ramp;
 using CaptureLifecycleTest = ScriptedCaptureTest;
 
 void PostDeviceMessage(QObject* window) {

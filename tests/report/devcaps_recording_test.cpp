@@ -60,8 +60,8 @@ TEST(DevCapsWhileRecording, BlocksKeepArrivingBehindTheBox) {
   });
   ShowDeviceReport();
 
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].caption, "Soundcard Device Capabilities");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Soundcard Device Capabilities");
   EXPECT_EQ(blocks_behind_box, 3);
   EXPECT_EQ(capturing_in_box, 1);
   // After the box: still recording, both buffers back with the device, the cycle in step.

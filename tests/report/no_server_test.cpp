@@ -87,11 +87,11 @@ std::vector<std::string> PressDevCaps(const char* what) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s: the report was shown after %.3f s\n", what, seconds);
   ::testing::Test::RecordProperty("seconds", std::to_string(seconds));
-  if (boxes.Boxes().size() != 1) {
-    ADD_FAILURE() << "expected one box, got " << boxes.Boxes().size();
+  if (boxes.boxes().size() != 1) {
+    ADD_FAILURE() << "expected one box, got " << boxes.boxes().size();
     return {};
   }
-  return Lines(boxes.Boxes()[0].text);
+  return Lines(boxes.boxes()[0].text);
 }
 
 // Records the calls must leave as they were when they fail.

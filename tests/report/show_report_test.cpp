@@ -25,8 +25,8 @@ TEST(ShowDeviceReport, ShowsTheReportInAPlainBoxUnderItsCaption) {
 
   ShowDeviceReport();
 
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  const ShownBox& box = boxes.Boxes()[0];
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  const ShownBox& box = boxes.boxes()[0];
   EXPECT_EQ(box.caption, "Soundcard Device Capabilities");
   EXPECT_EQ(box.flags, 0u);  // an OK button and no icon
   EXPECT_EQ(box.text, BuildDeviceReport(Answers().Out(out).Volume(0x7fffbfff).In(in).q));
@@ -67,7 +67,7 @@ TEST_P(DeviceQueriesMade, AsksVolumeOnlyWhenClaimed) {
   ShowDeviceReport();
 
   EXPECT_THAT(caps.Calls(), ElementsAreArray(c.calls));
-  EXPECT_EQ(boxes.Boxes().size(), 1u);  // the report is shown whatever the devices answered
+  EXPECT_EQ(boxes.boxes().size(), 1u);  // the report is shown whatever the devices answered
 }
 
 INSTANTIATE_TEST_SUITE_P(Support, DeviceQueriesMade, ::testing::ValuesIn(kQueryCases),
