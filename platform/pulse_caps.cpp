@@ -68,8 +68,14 @@ class PulseQuery {
   static void OnStateChange(pa_context* context, void* self);
   static void OnDeadline(pa_mainloop_api* api, pa_time_event* event, const timeval* tv, void* self);
   static void OnServerInfo(pa_context* context, const pa_server_info* info, void* answer);
-  static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* answer);
-  static void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* answer);
+  // Sinks and sources answer with different info types that hold the same fields.
+  template <typename Info>
+  static void OnDeviceInfo(pa_context* context, const Info* info, int eol, void* answer);
+  template <typename Info>
+  using InfoByName = pa_operation* (*)(pa_context*, const char*,
+                                       void (*)(pa_context*, const Info*, int, void*), void*);
+  template <typename Info>
+  MMRESULT Device(const std::string& name, InfoByName<Info> get_info, DeviceFacts* facts);
 
   // With the loop locked: waits until done() holds, the connection fails or the deadline passes.
   MMRESULT WaitUntil(const std::function<bool()>& done);
@@ -280,7 +286,8 @@ DeviceFacts FactsOf(const char* description, pa_format_info* const* formats, int
   return facts;
 }
 
-void PulseQuery::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* answer) {
+template <typename Info>
+void PulseQuery::OnDeviceInfo(pa_context*, const Info* info, int eol, void* answer) {
   auto* device = static_cast<DeviceAnswer*>(answer);
   if (eol == 0 && info != nullptr) {
     device->facts = FactsOf(info->description, info->formats, info->n_formats, info->sample_spec,
@@ -292,37 +299,24 @@ void PulseQuery::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void
   device->query->Signal();
 }
 
-void PulseQuery::OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* answer) {
-  auto* device = static_cast<DeviceAnswer*>(answer);
-  if (eol == 0 && info != nullptr) {
-    device->facts = FactsOf(info->description, info->formats, info->n_formats, info->sample_spec,
-                            info->channel_map, info->volume);
-    device->found = true;
-  } else {
-    device->done = true;
-  }
-  device->query->Signal();
+template <typename Info>
+MMRESULT PulseQuery::Device(const std::string& name, InfoByName<Info> get_info,
+                            DeviceFacts* facts) {
+  if (name.empty()) return Failure(MMSYSERR_NODEVICE, "The audio server names no default device");
+  LoopLock lock(loop_);
+  DeviceAnswer answer(this);
+  pa_operation* op = get_info(context_, name.c_str(), OnDeviceInfo<Info>, &answer);
+  const MMRESULT result = Finish(op, answer);
+  if (result == MMSYSERR_NOERROR) *facts = answer.facts;
+  return result;
 }
 
 MMRESULT PulseQuery::Sink(const std::string& name, DeviceFacts* facts) {
-  if (name.empty()) return Failure(MMSYSERR_NODEVICE, "The audio server names no default device");
-  LoopLock lock(loop_);
-  DeviceAnswer answer(this);
-  pa_operation* op = pa_context_get_sink_info_by_name(context_, name.c_str(), OnSinkInfo, &answer);
-  const MMRESULT result = Finish(op, answer);
-  if (result == MMSYSERR_NOERROR) *facts = answer.facts;
-  return result;
+  return Device<pa_sink_info>(name, pa_context_get_sink_info_by_name, facts);
 }
 
 MMRESULT PulseQuery::Source(const std::string& name, DeviceFacts* facts) {
-  if (name.empty()) return Failure(MMSYSERR_NODEVICE, "The audio server names no default device");
-  LoopLock lock(loop_);
-  DeviceAnswer answer(this);
-  pa_operation* op =
-      pa_context_get_source_info_by_name(context_, name.c_str(), OnSourceInfo, &answer);
-  const MMRESULT result = Finish(op, answer);
-  if (result == MMSYSERR_NOERROR) *facts = answer.facts;
-  return result;
+  return Device<pa_source_info>(name, pa_context_get_source_info_by_name, facts);
 }
 
 enum class Direction { kOutput, kInput };
