@@ -106,14 +106,21 @@ void AppendPositionAccuracy(ReportText& text, DWORD support) {
   }
 }
 
-void AppendOutput(ReportText& text, const DeviceQueries& q) {
-  text.Append("WaveOut driver: ");
-  if (q.out_result != MMSYSERR_NOERROR) {
-    AppendNoAnswer(text, q.out_result);
+// The driver's line: its name, or why it gave no answer. Says whether it answered.
+bool AppendDriverName(ReportText& text, const char* heading, MMRESULT result,
+                      const char (&name)[MAXPNAMELEN]) {
+  text.Append("%s", heading);
+  if (result != MMSYSERR_NOERROR) {
+    AppendNoAnswer(text, result);
     text.Append("\n");
-    return;
+    return false;
   }
-  text.Append("%.*s\n", NameLength(q.out_caps.szPname), q.out_caps.szPname);
+  text.Append("%.*s\n", NameLength(name), name);
+  return true;
+}
+
+void AppendOutput(ReportText& text, const DeviceQueries& q) {
+  if (!AppendDriverName(text, "WaveOut driver: ", q.out_result, q.out_caps.szPname)) return;
   AppendFormatGroups(text, q.out_caps.dwFormats);
   AppendFeatures(text, q.out_caps.dwSupport);
   AppendVolume(text, q.out_caps.dwSupport, q.volume_result, q.volume);
@@ -121,13 +128,7 @@ void AppendOutput(ReportText& text, const DeviceQueries& q) {
 }
 
 void AppendInput(ReportText& text, const DeviceQueries& q) {
-  text.Append("\nWaveIn driver: ");
-  if (q.in_result != MMSYSERR_NOERROR) {
-    AppendNoAnswer(text, q.in_result);
-    text.Append("\n");
-    return;
-  }
-  text.Append("%.*s\n", NameLength(q.in_caps.szPname), q.in_caps.szPname);
+  if (!AppendDriverName(text, "\nWaveIn driver: ", q.in_result, q.in_caps.szPname)) return;
   AppendFormatGroups(text, q.in_caps.dwFormats);
 }
 
