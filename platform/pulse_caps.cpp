@@ -333,16 +333,23 @@ MMRESULT AskDefaultDevice(Direction direction, DeviceFacts* facts) {
   return direction == Direction::kOutput ? query.Sink(sink, facts) : query.Source(source, facts);
 }
 
+// What the output and input records both say about a device.
+template <typename Caps>
+Caps RecordOf(const DeviceFacts& facts) {
+  Caps record{};
+  CopyProductName(facts.description, record.szPname);
+  record.dwFormats = facts.formats;
+  record.wChannels = facts.channels;
+  return record;
+}
+
 class PulseCaps : public CapsSource {
  public:
   MMRESULT OutCaps(WAVEOUTCAPSA* caps) override {
     DeviceFacts facts;
     const MMRESULT result = AskDefaultDevice(Direction::kOutput, &facts);
     if (result != MMSYSERR_NOERROR) return result;
-    WAVEOUTCAPSA record{};
-    CopyProductName(facts.description, record.szPname);
-    record.dwFormats = facts.formats;
-    record.wChannels = facts.channels;
+    WAVEOUTCAPSA record = RecordOf<WAVEOUTCAPSA>(facts);
     // The layer keeps no sample-accurate position, so that bit is never claimed.
     record.dwSupport =
         (facts.has_volume ? WAVECAPS_VOLUME : 0) | (facts.left_right ? WAVECAPS_LRVOLUME : 0);
@@ -354,11 +361,7 @@ class PulseCaps : public CapsSource {
     DeviceFacts facts;
     const MMRESULT result = AskDefaultDevice(Direction::kInput, &facts);
     if (result != MMSYSERR_NOERROR) return result;
-    WAVEINCAPSA record{};
-    CopyProductName(facts.description, record.szPname);
-    record.dwFormats = facts.formats;
-    record.wChannels = facts.channels;
-    *caps = record;
+    *caps = RecordOf<WAVEINCAPSA>(facts);
     return MMSYSERR_NOERROR;
   }
 
