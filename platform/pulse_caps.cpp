@@ -236,9 +236,9 @@ constexpr WaveFormat kWaveFormats[] = {
 DWORD AcceptedFormats(pa_format_info* const* device_formats, int count) {
   DWORD bits = 0;
   for (const WaveFormat& format : kWaveFormats) {
-    const pa_sample_spec spec{format.sample_format, format.rate, format.channels};
-    if (!pa_sample_spec_valid(&spec)) continue;
-    pa_format_info* stream = pa_format_info_from_sample_spec(&spec, nullptr);
+    const pa_sample_spec sample{format.sample_format, format.rate, format.channels};
+    if (!pa_sample_spec_valid(&sample)) continue;
+    pa_format_info* stream = pa_format_info_from_sample_spec(&sample, nullptr);
     if (stream == nullptr) continue;
     for (int i = 0; i < count; ++i) {
       if (pa_format_info_is_compatible(device_formats[i], stream)) {
@@ -272,7 +272,7 @@ DWORD VolumeOf(const pa_cvolume& volume, const pa_channel_map& map, bool left_ri
 // Facts shared by sinks and sources. Every PulseAudio device has a volume, in hardware or in the
 // server's software mixer, so a valid volume in the answer is what counts.
 DeviceFacts FactsOf(const char* description, pa_format_info* const* formats, int n_formats,
-                    const pa_sample_spec& spec, const pa_channel_map& map,
+                    const pa_sample_spec& sample, const pa_channel_map& map,
                     const pa_cvolume& volume) {
   DeviceFacts facts;
   facts.description = description != nullptr ? description : "";
@@ -282,7 +282,7 @@ DeviceFacts FactsOf(const char* description, pa_format_info* const* formats, int
                      pa_channel_map_has_position(&map, PA_CHANNEL_POSITION_FRONT_LEFT) &&
                      pa_channel_map_has_position(&map, PA_CHANNEL_POSITION_FRONT_RIGHT);
   if (facts.has_volume) facts.volume_word = VolumeOf(volume, map, facts.left_right);
-  facts.channels = spec.channels >= 2 ? 2 : 1;
+  facts.channels = sample.channels >= 2 ? 2 : 1;
   return facts;
 }
 
