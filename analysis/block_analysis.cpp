@@ -2,14 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
+
+#include "extended_float.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the frequency step needs a 64-bit significand (x87 extended long double)");
 
 std::int32_t IntegerSqrt(std::int64_t value) {
   if (value <= 0) return 0;
@@ -105,9 +103,8 @@ float PeriodCountFrequency(const BlockAnalysis& a) {
   if (a.LastCrossing == a.FirstCrossing || a.LastCrossing <= 0) return 0.0f;
   const std::int32_t cycles = a.Periods * kSampleRate;
   // Quotient to a 64-bit significand, then rounded to float: both roundings show in the last digit.
-  const long double quotient = static_cast<long double>(cycles) /
-                               static_cast<long double>(a.LastCrossing - a.FirstCrossing);
-  return static_cast<float>(quotient);
+  return ExtendedToFloat(ExtendedDivide(ExtendedFromInteger(cycles),
+                                        ExtendedFromInteger(a.LastCrossing - a.FirstCrossing)));
 }
 
 // Every gap between consecutive crossings must lie within 2 % (+2 samples) of the average.
