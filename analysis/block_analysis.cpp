@@ -101,10 +101,7 @@ void ScanRisingCrossings(const SampleBlock& block, BlockAnalysis& a) {
 
 float PeriodCountFrequency(const BlockAnalysis& a) {
   if (a.LastCrossing == a.FirstCrossing || a.LastCrossing <= 0) return 0.0f;
-  const std::int32_t cycles = a.Periods * kSampleRate;
-  // Quotient to a 64-bit significand, then rounded to float: both roundings show in the last digit.
-  return ExtendedToFloat(ExtendedDivide(ExtendedFromInteger(cycles),
-                                        ExtendedFromInteger(a.LastCrossing - a.FirstCrossing)));
+  return PeriodFrequency(a.Periods, a.LastCrossing - a.FirstCrossing);
 }
 
 // Every gap between consecutive crossings must lie within 2 % (+2 samples) of the average.
@@ -128,6 +125,12 @@ std::int32_t RmsLevel(const SampleBlock& block, int begin, int end) {
 // 30 % rounded down, one less at positive multiples of 10: the product with the double nearest 0.3
 // (just below it) falls short of the whole number there.
 std::int32_t HysteresisThreshold(std::int32_t level_core) { return (3 * level_core - 1) / 10; }
+
+float PeriodFrequency(std::int32_t periods, std::int32_t span) {
+  // Quotient to a 64-bit significand, then rounded to float: both roundings show in the last digit.
+  return ExtendedToFloat(
+      ExtendedDivide(ExtendedFromInteger(periods * kSampleRate), ExtendedFromInteger(span)));
+}
 
 BlockAnalysis AnalyseBlock(const SampleBlock& block) {
   BlockAnalysis a;

@@ -94,7 +94,7 @@ ExtendedFloat RoundWide(Wide v, std::int32_t exponent, bool sticky, bool negativ
   const int shift = v.hi != 0 ? std::countl_zero(v.hi) : 64 + std::countl_zero(v.lo);
   v = ShiftLeft(v, shift);
   std::uint64_t significand = v.hi;
-  exponent = exponent - shift + 64;
+  exponent += 64 - shift;
   const bool above_half = v.lo > kTopBit || (v.lo == kTopBit && sticky);
   const bool tie = v.lo == kTopBit && !sticky;
   if (above_half || (tie && (significand & 1) != 0)) {
@@ -140,7 +140,7 @@ ExtendedFloat ExtendedFromDouble(double value) {
   const bool negative = (bits >> 63) != 0;
   const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
   std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased == 0 && fraction == 0) return {};
+  if (biased == 0 && fraction == 0) return {0, 0, negative};
   std::int32_t exponent = biased == 0 ? -1074 : biased - 1075;
   if (biased != 0) fraction |= std::uint64_t{1} << 52;
   const int shift = std::countl_zero(fraction);
