@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation2 fonts-dejavu-core fontconfig
   time
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-12-multilib qemu-user
 )
 
 missing=()
