@@ -14,19 +14,20 @@ namespace {
 // 1/110 and ln 2, each the nearest value with a 64-bit significand.
 constexpr ExtendedFloat kInverseOf110{0x94F2094F2094F209u, -70, false};
 constexpr ExtendedFloat kLn2{0xB17217F7D1CF79ACu, -64, false};
-// ln 2 * 2^120, truncated: 0xb17217f7d1cf79'abc9e3b39803f2f6 (the next bits are af40f3...).
-constexpr std::uint64_t kLn2WideHigh = 0xB17217F7D1CF79u;
-constexpr std::uint64_t kLn2WideLow = 0xABC9E3B39803F2F6u;
+// ln 2 * 2^112, truncated: 0xb17217f7d1cf'79abc9e3b39803f2 (the next bits are f6af40f3...).
+constexpr std::uint64_t kLn2WideHigh = 0xB17217F7D1CFu;
+constexpr std::uint64_t kLn2WideLow = 0x79ABC9E3B39803F2u;
 
 constexpr ExtendedFloat kTwelve = ExtendedFromInteger(12);
 constexpr ExtendedFloat kSemitonesOfA110 = ExtendedFromInteger(48);
 constexpr ExtendedFloat kHundred = ExtendedFromInteger(100);
 
-// k * ln 2 rounded once to double, from the 120-bit ln 2 (|k| < 256, so the product fits 128 bits).
+// k * ln 2 rounded once to double, from the 112-bit ln 2 (|k| < 1024 for any double, so the
+// product fits 128 bits).
 double OctavesLog(std::int32_t k) {
   if (k == 0) return 0.0;
   const auto n = static_cast<std::uint64_t>(k < 0 ? -k : k);
-  // n * (high * 2^64 + low), n < 2^8: the low product's upper word carries into the high one.
+  // n * (high * 2^64 + low), n < 2^10: the low product's upper word carries into the high one.
   const std::uint64_t low_hi =
       ((kLn2WideLow >> 32) * n + (((kLn2WideLow & 0xFFFFFFFFu) * n) >> 32)) >> 32;
   std::uint64_t hi = kLn2WideHigh * n + low_hi;
@@ -35,7 +36,7 @@ double OctavesLog(std::int32_t k) {
   hi = (hi << shift) | (shift == 0 ? 0 : lo >> (64 - shift));
   // The bits below the 64 kept here are never all zero (ln 2 is irrational): the set last bit
   // stands for them, so rounding to double sees no false tie and rounds once.
-  return ExtendedToDouble({hi | 1, 64 - shift - 120, k < 0});
+  return ExtendedToDouble({hi | 1, 64 - shift - 112, k < 0});
 }
 
 // " %i%%", then a plus in place of the blank for positive cents.
@@ -58,7 +59,7 @@ double FrequencyRatio(float frequency) {
 double RatioLog(double ratio) {
   // Away from exact octaves, H is the same for both doubles around ln r at every float from 16 Hz
   // to 22050 Hz (bench/analysis_sweep.sh), so libm's log, off by less than one ulp, cannot change
-  // it; at exact octaves the last bit decides the cent, so k ln 2 is rounded once from 120 bits.
+  // it; at exact octaves the last bit decides the cent, so k ln 2 is rounded once from 112 bits.
   const auto bits = std::bit_cast<std::uint64_t>(ratio);
   const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
   if ((bits & ((std::uint64_t{1} << 52) - 1)) == 0 && biased != 0 && biased != 0x7FF &&
