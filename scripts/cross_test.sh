@@ -36,6 +36,7 @@ separate_arguments(fp_flags UNIX_COMMAND "\${SONIMET_FP_FLAGS}")
 
 add_library(gtest STATIC $gtest/src/gtest-all.cc $gtest/src/gtest_main.cc)
 target_include_directories(gtest SYSTEM PUBLIC $gtest/include PRIVATE $gtest)
+target_compile_options(gtest PRIVATE -O1)  # quicker to build; its speed does not matter
 
 file(GLOB analysis_sources CONFIGURE_DEPENDS $root/analysis/*.cpp)
 add_library(analysis STATIC \${analysis_sources})
@@ -56,7 +57,7 @@ aarch64   | aarch64-linux-gnu-g++   |      |                   | qemu-aarch64
 armhf     | arm-linux-gnueabihf-g++ |      |                   | qemu-arm
 i386      | g++-12                  | -m32 -isystem $out/i386-include |                   | qemu-i386
 fast-math | g++                     |      | -ffast-math       |
-contract  | g++                     | $fma | -ffp-contract=fast |
+contract  | g++                     |      | -ffp-contract=fast $fma |
 "
 
 wanted=("$@")
