@@ -159,7 +159,8 @@ ExtendedFloat ExtendedDivide(const ExtendedFloat& a, const ExtendedFloat& b) {
   if (IsZero(a) || IsZero(b)) return {0, 0, negative};
   // Scale the dividend so that the quotient has exactly 64 bits.
   const bool a_at_least_b = a.Significand >= b.Significand;
-  const Wide n = a_at_least_b ? Wide{a.Significand >> 1, a.Significand << 63} : Wide{a.Significand, 0};
+  const Wide n =
+      a_at_least_b ? Wide{a.Significand >> 1, a.Significand << 63} : Wide{a.Significand, 0};
   const std::int32_t exponent = a.Exponent - b.Exponent - (a_at_least_b ? 63 : 64);
   std::uint64_t remainder = 0;
   const std::uint64_t q = DivideWide(n, b.Significand, remainder);

@@ -57,9 +57,9 @@ double FrequencyRatio(float frequency) {
 }
 
 double RatioLog(double ratio) {
-  // Away from exact octaves, H is the same for both doubles around ln r at every float from 16 Hz
-  // to 22050 Hz (bench/analysis_sweep.sh), so libm's log, off by less than one ulp, cannot change
-  // it; at exact octaves the last bit decides the cent, so k ln 2 is rounded once from 112 bits.
+  // Away from exact octaves both doubles around ln r give the same hundredths at every float
+  // from 16 Hz to 22050 Hz (bench/analysis_sweep.sh), so a libm log within one ulp cannot change
+  // a reading; at exact octaves the last bit decides the cent: k ln 2, rounded once from 112 bits.
   const auto bits = std::bit_cast<std::uint64_t>(ratio);
   const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
   if ((bits & ((std::uint64_t{1} << 52) - 1)) == 0 && biased != 0 && biased != 0x7FF &&
@@ -73,8 +73,7 @@ std::int32_t SemitoneHundredthsFromLog(double log_ratio) {
   // L keeps double precision while ln 2 keeps 64 bits: exact octaves above 110 Hz land one
   // hundredth short of the whole semitone. Quotient, product and sum each round to 64 bits.
   const ExtendedFloat octaves = ExtendedDivide(ExtendedFromDouble(log_ratio), kLn2);
-  const ExtendedFloat semitone =
-      ExtendedAdd(ExtendedMultiply(octaves, kTwelve), kSemitonesOfA110);
+  const ExtendedFloat semitone = ExtendedAdd(ExtendedMultiply(octaves, kTwelve), kSemitonesOfA110);
   const ExtendedFloat hundredths = ExtendedMultiply(semitone, kHundred);
   return static_cast<std::int32_t>(ExtendedTruncate(hundredths));  // positive above 6.875 Hz
 }

@@ -15,7 +15,8 @@
 
 int main() {
 #if !SONIMET_HAVE_X87_REFERENCE
-  std::fprintf(stderr, "analysis_sweep: needs x86-64 and its x87 long double, without -ffast-math\n");
+  std::fprintf(stderr,
+               "analysis_sweep: needs x86-64 and its x87 long double, without -ffast-math\n");
   return 2;
 #else
   const auto start = std::chrono::steady_clock::now();
@@ -25,7 +26,8 @@ int main() {
       ++pairs;
       if (std::bit_cast<std::uint32_t>(PeriodFrequency(periods, span)) !=
           std::bit_cast<std::uint32_t>(x87::Frequency(periods, span))) {
-        if (frequency_differences++ < 10) std::printf("frequency differs: %d / %d\n", periods, span);
+        if (frequency_differences++ < 10)
+          std::printf("frequency differs: %d / %d\n", periods, span);
       }
     }
   }
@@ -38,8 +40,7 @@ int main() {
     const float hz = std::bit_cast<float>(bits);
     ++floats;
     const double ratio = FrequencyRatio(hz);
-    const double x87_ratio =
-        static_cast<double>(static_cast<long double>(hz) * (1.0L / 110.0L));
+    const double x87_ratio = static_cast<double>(static_cast<long double>(hz) * (1.0L / 110.0L));
     if (ratio != x87_ratio) ++ratio_differences;
     const double log_ratio = RatioLog(ratio);
     if (log_ratio != x87::RatioLog(ratio)) ++log_differences;
@@ -54,7 +55,8 @@ int main() {
     }
     if (SemitoneHundredthsFromLog(std::nextafter(log_ratio, -1e9)) !=
         SemitoneHundredthsFromLog(std::nextafter(log_ratio, 1e9))) {
-      if (sensitive++ < 10) std::printf("last bit of the log decides: %.9g Hz\n", static_cast<double>(hz));
+      if (sensitive++ < 10)
+        std::printf("last bit of the log decides: %.9g Hz\n", static_cast<double>(hz));
     }
   }
   const auto end = std::chrono::steady_clock::now();
@@ -62,10 +64,11 @@ int main() {
 
   std::printf("pairs %ld, frequency differences %ld (%.1f s)\n", pairs, frequency_differences,
               seconds(after_pairs - start));
-  std::printf("floats %ld (%ld exact octaves), ratio differences %ld, log differences %ld, "
-              "note differences %ld, notes decided by the log's last bit %ld (%.1f s)\n",
-              floats, octaves, ratio_differences, log_differences, note_differences, sensitive,
-              seconds(end - after_pairs));
+  std::printf(
+      "floats %ld (%ld exact octaves), ratio differences %ld, log differences %ld, "
+      "note differences %ld, notes decided by the log's last bit %ld (%.1f s)\n",
+      floats, octaves, ratio_differences, log_differences, note_differences, sensitive,
+      seconds(end - after_pairs));
   return frequency_differences + ratio_differences + note_differences + sensitive == 0 ? 0 : 1;
 #endif
 }

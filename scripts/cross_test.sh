@@ -4,7 +4,7 @@
 # same tests on this x86-64 built with -ffast-math and with -ffp-contract=fast. The readings must
 # be the same, bit for bit, in every one of them.
 #
-# Usage: scripts/cross_test.sh [variant...]   (default: all of aarch64 armhf i386 fast-math contract)
+# Usage: scripts/cross_test.sh [variant...]  (default: aarch64 armhf i386 fast-math contract)
 # Build trees go to $SONIMET_CROSS_DIR (default build-cross/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,11 +53,11 @@ EOF
 
 # name | compiler | CPU flags | floating-point flags | runner (none: this CPU)
 variants_table="
-aarch64   | aarch64-linux-gnu-g++   |      |                   | qemu-aarch64
-armhf     | arm-linux-gnueabihf-g++ |      |                   | qemu-arm
-i386      | g++-12                  | -m32 -isystem $out/i386-include |                   | qemu-i386
-fast-math | g++                     |      | -ffast-math       |
-contract  | g++                     |      | -ffp-contract=fast $fma |
+aarch64   | aarch64-linux-gnu-g++   |                                 |             | qemu-aarch64
+armhf     | arm-linux-gnueabihf-g++ |                                 |             | qemu-arm
+i386      | g++-12                  | -m32 -isystem $out/i386-include |             | qemu-i386
+fast-math | g++                     |                                 | -ffast-math |
+contract  | g++                     |                                 | -ffp-contract=fast $fma |
 "
 
 wanted=("$@")

@@ -63,9 +63,8 @@ std::uint64_t PairFingerprint(float (*frequency)(std::int32_t, std::int32_t)) {
 
 std::uint64_t NoteFingerprint(std::int32_t (*hundredths)(float)) {
   Fingerprint print;
-  ForEachFrequency(kFrequencyStride, [&](float hz) {
-    print.Add(static_cast<std::uint32_t>(hundredths(hz)));
-  });
+  ForEachFrequency(kFrequencyStride,
+                   [&](float hz) { print.Add(static_cast<std::uint32_t>(hundredths(hz))); });
   return print.value;
 }
 
@@ -102,10 +101,12 @@ TEST(RatioLog, ExactOctavesAreRoundedOnceFromAWiderLn2) {
     double log;
   };
   const Case cases[] = {
-      {-3, -0x1.0a2b23f3bab73p+1}, {-2, -0x1.62e42fefa39efp+0}, {-1, -0x1.62e42fefa39efp-1},
-      {0, 0.0},                    {1, 0x1.62e42fefa39efp-1},   {2, 0x1.62e42fefa39efp+0},
-      {3, 0x1.0a2b23f3bab73p+1},   {5, 0x1.bb9d3beb8c86bp+1},   {7, 0x1.3687a9f1af2b1p+2},
-      {8, 0x1.62e42fefa39efp+2},   {127, 0x1.601e678fc457bp+6}, {-126, -0x1.5d589f2fe5107p+6},
+      {-3, -0x1.0a2b23f3bab73p+1},  {-2, -0x1.62e42fefa39efp+0},
+      {-1, -0x1.62e42fefa39efp-1},  {0, 0.0},
+      {1, 0x1.62e42fefa39efp-1},    {2, 0x1.62e42fefa39efp+0},
+      {3, 0x1.0a2b23f3bab73p+1},    {5, 0x1.bb9d3beb8c86bp+1},
+      {7, 0x1.3687a9f1af2b1p+2},    {8, 0x1.62e42fefa39efp+2},
+      {127, 0x1.601e678fc457bp+6},  {-126, -0x1.5d589f2fe5107p+6},
       {1023, 0x1.628b76e3a7b61p+9}, {-1022, -0x1.6232bdd7abcd2p+9},  // the widest double range
   };
   for (const auto& c : cases) {
@@ -131,9 +132,8 @@ TEST(SameReadings, FrequencyOfEveryReachablePairMatchesX87) {
 TEST(SameReadings, NoteOfSampledFrequenciesMatchesX87) {
   // Every 97th float, and every exact octave of 110 Hz in range (the full sweep is
   // bench/analysis_sweep.sh).
-  ForEachFrequency(97, [](float hz) {
-    ASSERT_EQ(SemitoneHundredths(hz), x87::SemitoneHundredths(hz)) << hz;
-  });
+  ForEachFrequency(
+      97, [](float hz) { ASSERT_EQ(SemitoneHundredths(hz), x87::SemitoneHundredths(hz)) << hz; });
   for (float hz = 27.5f; hz <= 22050.0f; hz *= 2)
     EXPECT_EQ(SemitoneHundredths(hz), x87::SemitoneHundredths(hz)) << hz;
 }

@@ -27,7 +27,8 @@ inline double RatioLog(double ratio) {
 inline std::int32_t SemitoneHundredths(float frequency) {
   const double ratio = static_cast<double>(static_cast<long double>(frequency) * (1.0L / 110.0L));
   const double log_ratio = RatioLog(ratio);
-  const long double octaves = static_cast<long double>(log_ratio) / std::numbers::ln2_v<long double>;
+  const long double octaves =
+      static_cast<long double>(log_ratio) / std::numbers::ln2_v<long double>;
   const long double semitone = octaves * 12.0L + 48;
   const long double hundredths = semitone * 100.0L;
   return static_cast<std::int32_t>(hundredths);
