@@ -2,14 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
+
+#include "extended_float.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the frequency step needs a 64-bit significand (x87 extended long double)");
 
 std::int32_t IntegerSqrt(std::int64_t value) {
   if (value <= 0) return 0;
@@ -103,11 +101,7 @@ void ScanRisingCrossings(const SampleBlock& block, BlockAnalysis& a) {
 
 float PeriodCountFrequency(const BlockAnalysis& a) {
   if (a.LastCrossing == a.FirstCrossing || a.LastCrossing <= 0) return 0.0f;
-  const std::int32_t cycles = a.Periods * kSampleRate;
-  // Quotient to a 64-bit significand, then rounded to float: both roundings show in the last digit.
-  const long double quotient = static_cast<long double>(cycles) /
-                               static_cast<long double>(a.LastCrossing - a.FirstCrossing);
-  return static_cast<float>(quotient);
+  return PeriodFrequency(a.Periods, a.LastCrossing - a.FirstCrossing);
 }
 
 // Every gap between consecutive crossings must lie within 2 % (+2 samples) of the average.
@@ -131,6 +125,12 @@ std::int32_t RmsLevel(const SampleBlock& block, int begin, int end) {
 // 30 % rounded down, one less at positive multiples of 10: the product with the double nearest 0.3
 // (just below it) falls short of the whole number there.
 std::int32_t HysteresisThreshold(std::int32_t level_core) { return (3 * level_core - 1) / 10; }
+
+float PeriodFrequency(std::int32_t periods, std::int32_t span) {
+  // Quotient to a 64-bit significand, then rounded to float: both roundings show in the last digit.
+  return ExtendedToFloat(
+      ExtendedDivide(ExtendedFromInteger(periods * kSampleRate), ExtendedFromInteger(span)));
+}
 
 BlockAnalysis AnalyseBlock(const SampleBlock& block) {
   BlockAnalysis a;

@@ -37,3 +37,5 @@ BlockAnalysis AnalyseBlock(const SampleBlock& block);
 std::int32_t IntegerSqrt(std::int64_t value);
 std::int32_t RmsLevel(const SampleBlock& block, int begin, int end);
 std::int32_t HysteresisThreshold(std::int32_t level_core);
+// periods * 44100 / span as the readout holds it; span > 0.
+float PeriodFrequency(std::int32_t periods, std::int32_t span);

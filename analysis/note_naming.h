@@ -20,3 +20,9 @@ NoteReading NameNote(float frequency);
 
 // The semitone number scaled by 100 and truncated (A = 110 Hz is 4800), before the half-note offset.
 std::int32_t SemitoneHundredths(float frequency);
+
+// Its steps, exposed for tests and tools: the ratio to 110 Hz, its natural log, and the
+// hundredths that log gives.
+double FrequencyRatio(float frequency);
+double RatioLog(double ratio);
+std::int32_t SemitoneHundredthsFromLog(double log_ratio);

@@ -46,10 +46,20 @@ void NameNote440(benchmark::State& state) {
   }
 }
 
+// 440 Hz is an exact octave of 110 Hz, whose log is formed without the C library; middle C is not.
+void NameNoteMiddleC(benchmark::State& state) {
+  float f = 261.63f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f);
+    benchmark::DoNotOptimize(NameNote(f));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(AnalyseTone);
 BENCHMARK(AnalyseNoise);
 BENCHMARK(AnalyseSilence);
 BENCHMARK(NameNote440);
+BENCHMARK(NameNoteMiddleC);
 BENCHMARK_MAIN();

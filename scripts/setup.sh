@@ -13,6 +13,11 @@ packages=(
   fonts-liberation2 fonts-dejavu-core fontconfig
   time
 )
+# scripts/cross_test.sh: compilers for other CPUs and qemu-user to run what they build. Only on a
+# 64-bit x86 machine; on a Raspberry Pi the native compiler is enough.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-12-multilib qemu-user)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
