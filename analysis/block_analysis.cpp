@@ -132,6 +132,8 @@ std::int32_t RmsLevel(const SampleBlock& block, int begin, int end) {
 // (just below it) falls short of the whole number there.
 std::int32_t HysteresisThreshold(std::int32_t level_core) { return (3 * level_core - 1) / 10; }
 
+float CrossingFrequency(const BlockAnalysis& analysis) { return PeriodCountFrequency(analysis); }
+
 BlockAnalysis AnalyseBlock(const SampleBlock& block) {
   BlockAnalysis a;
   // The core's squares are summed once and reused for the whole block.

@@ -37,3 +37,5 @@ BlockAnalysis AnalyseBlock(const SampleBlock& block);
 std::int32_t IntegerSqrt(std::int64_t value);
 std::int32_t RmsLevel(const SampleBlock& block, int begin, int end);
 std::int32_t HysteresisThreshold(std::int32_t level_core);
+// Periods * 44100 / (LastCrossing - FirstCrossing) rounded as Frequency is, 0 without a span.
+float CrossingFrequency(const BlockAnalysis& analysis);

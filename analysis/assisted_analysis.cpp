@@ -1,0 +1,143 @@
+#include "assisted_analysis.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kSections = 4;
+constexpr int kStateFraction = 8;  // bits below the sample's unit kept in the filter state
+constexpr int kGainShift = 16;     // the section gain is a fraction of 2^16
+constexpr std::int64_t kUnityGain = std::int64_t{1} << kGainShift;
+// 2 pi * 2^16: the gain that puts a section's corner at the frequency of one period, to first
+// order (the gain of a one-pole section with corner f is about 2 pi f / 44100).
+constexpr std::int64_t kCornerGainPeriod = 411775;
+
+std::int32_t AveragePeriod(std::int32_t first, std::int32_t last, std::int32_t periods) {
+  return (last - first) / periods;
+}
+
+std::int32_t Tolerance(std::int32_t average) { return average / 50 + 2; }
+
+// A true tone crosses in every period: the core's first crossing comes less than two periods in
+// (the scan needs a fall before its first rise) and its last less than one period before the end.
+bool PeriodsFillCore(std::int32_t first, std::int32_t last, std::int32_t average) {
+  const std::int32_t tolerance = Tolerance(average);
+  return first - kCoreBegin <= 2 * average + tolerance &&
+         (kCoreEnd - 1) - last <= average + tolerance;
+}
+
+// Crossings two to a period: every second crossing is steady, and the first of each pair comes
+// at a steady, clearly different place than half-way. Periods of single gaps that only jitter
+// keep their two halves alike and are refused. On success the pairs' periods, first and last
+// crossings are written into `pairs`, and its Frequency computed from them.
+bool PairedGapsReading(const BlockAnalysis& a, BlockAnalysis& pairs) {
+  const std::int32_t pair_count = a.Periods / 2;
+  if (pair_count < kMinAssistedPeriods) return false;
+  const auto& c = a.Crossings;
+  const std::int32_t first = c[0];
+  const std::int32_t last = c[static_cast<std::size_t>(2 * pair_count)];
+  const std::int32_t average = AveragePeriod(first, last, pair_count);
+  const std::int32_t tolerance = Tolerance(average);
+  std::int32_t first_parts = 0;
+  for (std::int32_t j = 0; j < pair_count; ++j) {
+    const auto k = static_cast<std::size_t>(2 * j);
+    if (std::abs(c[k + 2] - c[k] - average) > tolerance) return false;
+    first_parts += c[k + 1] - c[k];
+  }
+  const std::int32_t part = first_parts / pair_count;
+  // Every first part, including that of an unpaired crossing at the end, keeps its place.
+  for (std::int32_t j = 0; 2 * j < a.Periods; ++j) {
+    const auto k = static_cast<std::size_t>(2 * j);
+    if (std::abs(c[k + 1] - c[k] - part) > tolerance) return false;
+  }
+  if (std::abs(2 * part - average) <= tolerance) return false;  // two alike halves: jitter
+  if (!PeriodsFillCore(first, last, average)) return false;
+  pairs.Periods = pair_count;
+  pairs.FirstCrossing = first;
+  pairs.LastCrossing = last;
+  pairs.Frequency = CrossingFrequency(pairs);
+  return pairs.Frequency >= kLowestStableFrequency;
+}
+
+void Accept(AssistedAnalysis& result, ReadingStage stage, const BlockAnalysis& reading) {
+  result.Stage = stage;
+  result.StagePeriods = reading.Periods;
+  result.Analysis.Frequency = reading.Frequency;
+  result.Analysis.Stable = true;
+}
+
+}  // namespace
+
+void CentreBlock(const SampleBlock& block, SampleBlock& centred) {
+  std::int64_t sum = 0;
+  for (int i = kCoreBegin; i < kCoreEnd; ++i) sum += block[i];
+  const auto mean = static_cast<std::int32_t>(sum / (kCoreEnd - kCoreBegin));
+  std::int32_t widest = 0;
+  for (const std::int16_t s : block) widest = std::max(widest, std::abs(s - mean));
+  const int shift = widest > 32767 ? 1 : 0;
+  for (int i = 0; i < kBlockLength; ++i) {
+    centred[i] = static_cast<std::int16_t>((block[i] - mean) / (1 << shift));
+  }
+}
+
+void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered) {
+  const std::int64_t gain =
+      std::clamp<std::int64_t>(kCornerGainPeriod / std::max(period, 1), 1, kUnityGain);
+  std::int64_t state[kSections];
+  const std::int64_t start = std::int64_t{centred[0]} * (1 << kStateFraction);
+  std::fill(std::begin(state), std::end(state), start);
+  for (int i = 0; i < kCoreEnd; ++i) {
+    std::int64_t x = std::int64_t{centred[i]} * (1 << kStateFraction);
+    for (std::int64_t& y : state) {
+      y += ((x - y) * gain) >> kGainShift;  // arithmetic shift: floor, the same everywhere
+      x = y;
+    }
+    filtered[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(x >> kStateFraction, -32768, 32767));
+  }
+  for (int i = kCoreEnd; i < kBlockLength; ++i) filtered[i] = 0;
+}
+
+bool TrustworthyReading(const BlockAnalysis& a) {
+  if (!a.Stable || a.Periods < kMinAssistedPeriods) return false;
+  return PeriodsFillCore(a.FirstCrossing, a.LastCrossing,
+                         AveragePeriod(a.FirstCrossing, a.LastCrossing, a.Periods));
+}
+
+AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact) {
+  AssistedAnalysis result;
+  result.Analysis = exact;
+  if (exact.Stable) {
+    result.Stage = ReadingStage::kExact;
+    result.StagePeriods = exact.Periods;
+    return result;
+  }
+
+  SampleBlock centred;
+  CentreBlock(block, centred);
+  BlockAnalysis coarse = centred == block ? exact : AnalyseBlock(centred);
+  if (TrustworthyReading(coarse)) {
+    Accept(result, ReadingStage::kCentred, coarse);
+    return result;
+  }
+  if (coarse.Periods < 1) return result;
+
+  SampleBlock filtered;
+  LowPassBlock(centred, AveragePeriod(coarse.FirstCrossing, coarse.LastCrossing, coarse.Periods),
+               filtered);
+  BlockAnalysis smooth = AnalyseBlock(filtered);
+  if (TrustworthyReading(smooth)) {
+    Accept(result, ReadingStage::kLowPass, smooth);
+    return result;
+  }
+  if (PairedGapsReading(coarse, coarse)) {
+    Accept(result, ReadingStage::kPairedGaps, coarse);
+  } else if (PairedGapsReading(smooth, smooth)) {
+    Accept(result, ReadingStage::kPairedGaps, smooth);
+  }
+  return result;
+}
+
+AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block) {
+  return AssistAnalysis(block, AnalyseBlock(block));
+}
