@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr int kSections = 4;
+constexpr int kSections = 3;
+constexpr int kLowPassPasses = 3;
 constexpr int kStateFraction = 8;  // bits below the sample's unit kept in the filter state
 constexpr int kGainShift = 16;     // the section gain is a fraction of 2^16
 constexpr std::int64_t kUnityGain = std::int64_t{1} << kGainShift;
@@ -122,13 +123,24 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
   }
   if (coarse.Periods < 1) return result;
 
+  // The corner starts at the coarse frequency of the crossings. Harmonics that cross too add
+  // crossings, so the true period is longer: while the filtered signal shows longer periods, the
+  // corner moves down to them. It never moves up, and stops when the period no longer grows.
   SampleBlock filtered;
-  LowPassBlock(centred, AveragePeriod(coarse.FirstCrossing, coarse.LastCrossing, coarse.Periods),
-               filtered);
-  BlockAnalysis smooth = AnalyseBlock(filtered);
-  if (TrustworthyReading(smooth)) {
-    Accept(result, ReadingStage::kLowPass, smooth);
-    return result;
+  std::int32_t period = AveragePeriod(coarse.FirstCrossing, coarse.LastCrossing, coarse.Periods);
+  BlockAnalysis smooth;
+  for (int pass = 0; pass < kLowPassPasses; ++pass) {
+    LowPassBlock(centred, period, filtered);
+    smooth = AnalyseBlock(filtered);
+    if (TrustworthyReading(smooth)) {
+      Accept(result, ReadingStage::kLowPass, smooth);
+      return result;
+    }
+    if (smooth.Periods < 1) break;
+    const std::int32_t longer =
+        AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods);
+    if (longer <= period + Tolerance(period)) break;
+    period = longer;
   }
   if (PairedGapsReading(coarse, coarse)) {
     Accept(result, ReadingStage::kPairedGaps, coarse);

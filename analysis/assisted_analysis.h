@@ -43,7 +43,8 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
 // Steps, exposed for tests and measurements.
 // The block less the integer mean of its core window, halved when that would not fit 16 bits.
 void CentreBlock(const SampleBlock& block, SampleBlock& centred);
-// Four one-pole low-pass sections with their corner near one period of `period` samples.
+// Three one-pole low-pass sections (18 dB an octave) with their corner at the frequency of one
+// period of `period` samples.
 void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered);
 // A steady reading of at least three periods whose periods fill the core window.
 bool TrustworthyReading(const BlockAnalysis& analysis);

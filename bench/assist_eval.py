@@ -82,6 +82,9 @@ def write_midi(path, program, notes):
     """notes: list of (start tick, length in ticks, key, velocity), in time order."""
     events = []
     for start, length, key, velocity in notes:
+        # All sound off just before each note: the release of the one before may ring for
+        # seconds, and isolated notes are wanted.
+        events.append((start - 1, bytes([0xB0, 120, 0])))
         events.append((start, bytes([0x90, key, velocity])))
         events.append((start + length, bytes([0x80, key, 0])))
     events.sort(key=lambda e: e[0])
