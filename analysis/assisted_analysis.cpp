@@ -74,27 +74,31 @@ void CentreBlock(const SampleBlock& block, SampleBlock& centred) {
   std::int64_t sum = 0;
   for (int i = kCoreBegin; i < kCoreEnd; ++i) sum += block[i];
   const auto mean = static_cast<std::int32_t>(sum / (kCoreEnd - kCoreBegin));
-  std::int32_t widest = 0;
-  for (const std::int16_t s : block) widest = std::max(widest, std::abs(s - mean));
-  const int shift = widest > 32767 ? 1 : 0;
-  for (int i = 0; i < kBlockLength; ++i) {
-    centred[i] = static_cast<std::int16_t>((block[i] - mean) / (1 << shift));
+  const auto [low, high] = std::minmax_element(block.begin(), block.end());
+  if (std::max(*high - mean, mean - *low) <= 32767) {
+    for (int i = 0; i < kBlockLength; ++i) centred[i] = static_cast<std::int16_t>(block[i] - mean);
+  } else {
+    for (int i = 0; i < kBlockLength; ++i) {
+      centred[i] = static_cast<std::int16_t>((block[i] - mean) / 2);
+    }
   }
 }
 
 void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered) {
-  const std::int64_t gain =
-      std::clamp<std::int64_t>(kCornerGainPeriod / std::max(period, 1), 1, kUnityGain);
-  std::int64_t state[kSections];
-  const std::int64_t start = std::int64_t{centred[0]} * (1 << kStateFraction);
-  std::fill(std::begin(state), std::end(state), start);
+  // The section gain is a power of two, so each step is a shift: the highest whose corner lies
+  // at or below the frequency of one period (within an octave of it).
+  const std::int64_t gain = kCornerGainPeriod / std::max(period, 1);
+  int shift = 0;
+  while (shift < kGainShift && (kUnityGain >> shift) > gain) ++shift;
+  std::int32_t state[kSections];
+  std::fill(std::begin(state), std::end(state), centred[0] * (1 << kStateFraction));
   for (int i = 0; i < kCoreEnd; ++i) {
-    std::int64_t x = std::int64_t{centred[i]} * (1 << kStateFraction);
-    for (std::int64_t& y : state) {
-      y += ((x - y) * gain) >> kGainShift;  // arithmetic shift: floor, the same everywhere
+    std::int32_t x = centred[i] * (1 << kStateFraction);
+    for (std::int32_t& y : state) {
+      y += (x - y) >> shift;  // arithmetic shift: floor, the same everywhere; y stays within x's range
       x = y;
     }
-    filtered[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(x >> kStateFraction, -32768, 32767));
+    filtered[i] = static_cast<std::int16_t>(x >> kStateFraction);
   }
   for (int i = kCoreEnd; i < kBlockLength; ++i) filtered[i] = 0;
 }
