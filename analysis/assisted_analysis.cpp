@@ -95,7 +95,8 @@ void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& 
   for (int i = 0; i < kCoreEnd; ++i) {
     std::int32_t x = centred[i] * (1 << kStateFraction);
     for (std::int32_t& y : state) {
-      y += (x - y) >> shift;  // arithmetic shift: floor, the same everywhere; y stays within x's range
+      y += (x - y) >>
+           shift;  // arithmetic shift: floor, the same everywhere; y stays within x's range
       x = y;
     }
     filtered[i] = static_cast<std::int16_t>(x >> kStateFraction);

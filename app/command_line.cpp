@@ -12,10 +12,14 @@ namespace {
 
 // Qt's own options, with one or two dashes: those that take the next argument as their value,
 // and those that stand alone.
-constexpr std::string_view kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "qwindowicon", "qwindowtitle", "display", "geometry", "style", "stylesheet", "session",
-    "title", "name", "qmljsdebugger"};
+constexpr std::string_view kQtOptionsWithValue[] = {"platform",        "platformpluginpath",
+                                                    "platformtheme",   "plugin",
+                                                    "qwindowgeometry", "qwindowicon",
+                                                    "qwindowtitle",    "display",
+                                                    "geometry",        "style",
+                                                    "stylesheet",      "session",
+                                                    "title",           "name",
+                                                    "qmljsdebugger"};
 constexpr std::string_view kQtOptionsAlone[] = {"reverse", "widgetcount", "nograb", "dograb",
                                                 "sync"};
 
@@ -74,4 +78,6 @@ std::string CommandLineUsage() {
          "Exit status: 0, or 2 when the command line is wrong.\n";
 }
 
-std::string CommandLineVersion() { return std::string(kProgramName) + " " + SONIMET_VERSION + "\n"; }
+std::string CommandLineVersion() {
+  return std::string(kProgramName) + " " + SONIMET_VERSION + "\n";
+}
