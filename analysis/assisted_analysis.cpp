@@ -147,6 +147,18 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
     if (longer <= period + Tolerance(period)) break;
     period = longer;
   }
+  // Periods found but uneven: what is left of the harmonics still shifts the crossings. Once
+  // more with the corner an octave below the periods found, which damps them 18 dB further.
+  if (smooth.Periods >= kMinAssistedPeriods) {
+    LowPassBlock(centred,
+                 2 * AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods),
+                 filtered);
+    const BlockAnalysis deeper = AnalyseBlock(filtered);
+    if (TrustworthyReading(deeper)) {
+      Accept(result, ReadingStage::kLowPass, deeper);
+      return result;
+    }
+  }
   if (PairedGapsReading(coarse, coarse)) {
     Accept(result, ReadingStage::kPairedGaps, coarse);
   } else if (PairedGapsReading(smooth, smooth)) {
