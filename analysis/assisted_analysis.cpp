@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <numeric>
 
 namespace {
 
@@ -71,16 +73,18 @@ void Accept(AssistedAnalysis& result, ReadingStage stage, const BlockAnalysis& r
 }  // namespace
 
 void CentreBlock(const SampleBlock& block, SampleBlock& centred) {
-  std::int64_t sum = 0;
-  for (int i = kCoreBegin; i < kCoreEnd; ++i) sum += block[i];
+  const std::int64_t sum =
+      std::accumulate(block.begin() + kCoreBegin, block.begin() + kCoreEnd, std::int64_t{0});
   const auto mean = static_cast<std::int32_t>(sum / (kCoreEnd - kCoreBegin));
   const auto [low, high] = std::minmax_element(block.begin(), block.end());
+  // Two loops rather than a divisor chosen at run time: a division a sample would cost more
+  // than the whole low-pass.
   if (std::max(*high - mean, mean - *low) <= 32767) {
-    for (int i = 0; i < kBlockLength; ++i) centred[i] = static_cast<std::int16_t>(block[i] - mean);
+    std::transform(block.begin(), block.end(), centred.begin(),
+                   [mean](std::int16_t s) { return static_cast<std::int16_t>(s - mean); });
   } else {
-    for (int i = 0; i < kBlockLength; ++i) {
-      centred[i] = static_cast<std::int16_t>((block[i] - mean) / 2);
-    }
+    std::transform(block.begin(), block.end(), centred.begin(),
+                   [mean](std::int16_t s) { return static_cast<std::int16_t>((s - mean) / 2); });
   }
 }
 
@@ -92,16 +96,17 @@ void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& 
   while (shift < kGainShift && (kUnityGain >> shift) > gain) ++shift;
   std::int32_t state[kSections];
   std::fill(std::begin(state), std::end(state), centred[0] * (1 << kStateFraction));
-  for (int i = 0; i < kCoreEnd; ++i) {
+  constexpr std::size_t kFiltered = kCoreEnd;  // nothing after the core is looked at
+  for (std::size_t i = 0; i < kFiltered; ++i) {
     std::int32_t x = centred[i] * (1 << kStateFraction);
     for (std::int32_t& y : state) {
-      y += (x - y) >>
-           shift;  // arithmetic shift: floor, the same everywhere; y stays within x's range
+      // Arithmetic shift: floor, the same everywhere; y stays within the range of x.
+      y += (x - y) >> shift;
       x = y;
     }
     filtered[i] = static_cast<std::int16_t>(x >> kStateFraction);
   }
-  for (int i = kCoreEnd; i < kBlockLength; ++i) filtered[i] = 0;
+  std::fill(filtered.begin() + kCoreEnd, filtered.end(), std::int16_t{0});
 }
 
 bool TrustworthyReading(const BlockAnalysis& a) {

@@ -25,8 +25,8 @@ SampleBlock Sine(double hz, double amplitude) {
 SampleBlock Harmonic(int phase) {
   const double second = phase == 1 ? 1.0 : 2.5, third = phase == 1 ? 2.0 : 0.7;
   SampleBlock b{};
-  for (int i = 0; i < kBlockLength; ++i) {
-    const double t = 2 * std::numbers::pi * 110.0 * i / kSampleRate;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = 2 * std::numbers::pi * 110.0 * static_cast<double>(i) / kSampleRate;
     b[i] = static_cast<std::int16_t>(3000 * std::sin(t) + 8000 * std::sin(2 * t + second) +
                                      4000 * std::sin(3 * t + third));
   }

@@ -16,6 +16,10 @@ using testsig::Sine;
 
 namespace {
 
+// Sample i of a block; the signals below count samples in int.
+std::int16_t& At(SampleBlock& b, int i) { return b[static_cast<std::size_t>(i)]; }
+std::int16_t At(const SampleBlock& b, int i) { return b[static_cast<std::size_t>(i)]; }
+
 struct Partial {
   int harmonic;
   double amplitude;
@@ -29,7 +33,7 @@ SampleBlock Harmonics(double hz, const std::vector<Partial>& partials, double of
     const double t = 2 * std::numbers::pi * hz * i / kSampleRate;
     double v = offset;
     for (const Partial& p : partials) v += p.amplitude * std::sin(p.harmonic * t + p.phase);
-    b[i] = static_cast<std::int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
+    At(b, i) = static_cast<std::int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
   }
   return b;
 }
@@ -67,7 +71,7 @@ SampleBlock PinkNoise(std::uint32_t seed, int amplitude) {
       if (i % (1 << r) == 0) rows[r] = d(rng);
       sum += rows[r];
     }
-    b[i] = static_cast<std::int16_t>(sum);
+    At(b, i) = static_cast<std::int16_t>(sum);
   }
   return b;
 }
@@ -89,7 +93,7 @@ SampleBlock Burst(int periods) {
   const SampleBlock wave = Harmonics(300, {{1, 3000, 0}, {2, 8000, 1.0}, {3, 4000, 2.0}});
   SampleBlock b{};
   const int length = periods * kSampleRate / 300;
-  for (int i = 2000; i < 2000 + length; ++i) b[i] = wave[i];
+  for (int i = 2000; i < 2000 + length; ++i) At(b, i) = At(wave, i);
   return b;
 }
 
@@ -100,7 +104,7 @@ SampleBlock PeriodsOf(const std::vector<int>& lengths, double amplitude) {
   for (std::size_t k = 0; i < kBlockLength; ++k) {
     const int length = lengths[k % lengths.size()];
     for (int j = 0; j < length && i < kBlockLength; ++j, ++i) {
-      b[i] = static_cast<std::int16_t>(
+      At(b, i) = static_cast<std::int16_t>(
           std::lround(amplitude * std::sin(2 * std::numbers::pi * j / length)));
     }
   }
@@ -235,7 +239,8 @@ TEST(AnalyseBlockAssisted, KeepsTheExactAnalysisAndItsSteadyReadingsBitForBit) {
       block = Harmonics(hz, partials, (unit(rng) - 0.5) * 4000);
       const SampleBlock hiss = WhiteNoise(static_cast<std::uint32_t>(n), 1 + n % 7 * 100);
       for (int i = 0; i < kBlockLength; ++i) {
-        block[i] = static_cast<std::int16_t>(std::clamp(block[i] + hiss[i], -32768, 32767));
+        At(block, i) =
+            static_cast<std::int16_t>(std::clamp(At(block, i) + At(hiss, i), -32768, 32767));
       }
     }
     const AssistedAnalysis reading = AnalyseBlockAssisted(block);
@@ -253,11 +258,11 @@ TEST(CentreBlock, RemovesTheCoreMeanAndHalvesOnlyWhatWouldNotFit) {
   SampleBlock centred{};
   CentreBlock(block, centred);
   std::int64_t sum = 0;
-  for (int i = kCoreBegin; i < kCoreEnd; ++i) sum += centred[i];
+  for (int i = kCoreBegin; i < kCoreEnd; ++i) sum += At(centred, i);
   EXPECT_LT(std::abs(sum / (kCoreEnd - kCoreBegin)), 1);
   EXPECT_EQ(centred[0] - block[0], centred[100] - block[100]);
 
-  // Full scale below a high mean: -32768 less a mean of 1000 does not fit 16 bits.
+  // Full scale below a high mean: -32768 less the core's mean of 2000 does not fit 16 bits.
   SampleBlock wide{};
   wide.fill(2000);
   wide[0] = -32768;
@@ -276,7 +281,7 @@ TEST(LowPassBlock, PassesTheFundamentalAndDampsHarmonicsAboveTheCorner) {
   const std::int32_t high_level = RmsLevel(out, kCoreBegin, kCoreEnd);
   EXPECT_GT(low_level, 8000 / 4);
   EXPECT_LT(high_level * 8, low_level);
-  for (int i = kCoreEnd; i < kBlockLength; ++i) ASSERT_EQ(out[i], 0) << i;
+  for (int i = kCoreEnd; i < kBlockLength; ++i) ASSERT_EQ(At(out, i), 0) << i;
 }
 
 }  // namespace
