@@ -60,10 +60,14 @@ HELD_OUT = [
 # sox synthesis: waveform and an effect chain, over the notes from MIDI 28 to 96.
 SYNTH = [
     ("sox sawtooth", ["sawtooth"], []),
-    ("sox square", ["square"], []),
     ("sox pluck", ["pluck"], []),
-    ("sox saw resonance", ["sawtooth"], ["bandpass", "-c", "700", "1q"]),
-    ("sox trapezium", ["trapezium"], []),
+    # Formants: the harmonics near 600 and 1400 Hz outweigh the fundamental, as in a voice or a
+    # bowed body.
+    ("sox saw formants", ["sawtooth"], ["equalizer", "600", "2q", "24", "equalizer", "1400", "2q",
+                                        "18"]),
+    ("sox square formants", ["square"], ["equalizer", "500", "3q", "24", "equalizer", "2200",
+                                         "3q", "18"]),
+    ("sox trapezium formant", ["trapezium"], ["equalizer", "900", "2q", "24"]),
 ]
 NOISES = [("white", "whitenoise"), ("pink", "pinknoise"), ("brown", "brownnoise")]
 NOISE_LEVELS = (0.5, 0.05)
@@ -167,7 +171,8 @@ def readings(analyser, wav, assist):
     blocks = []
     for line in out.splitlines():
         fields = {k.lower(): v for k, v in json.loads(line).items()}
-        blocks.append(fields.get("notename") if fields.get("stable") else None)
+        note = fields.get("notename") if fields.get("stable") else None
+        blocks.append((note, bool(fields.get("assisted"))))
     return blocks
 
 
@@ -175,21 +180,39 @@ NAMES = ["A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"]
 
 
 def score(blocks, truth):
-    scored = read = wrong = 0
+    """Scored blocks, readings, wrong readings; and readings and wrong ones of the further
+    steps alone."""
+    scored = read = wrong = further = further_wrong = 0
     for start, end, key in truth:
         first = -(-start // BLOCK) + 1  # the first whole block of the note is the attack
         last = end // BLOCK - 1         # the last block that ends before the note is let go
         for b in range(first, min(last, len(blocks) - 1) + 1):
             scored += 1
-            if blocks[b] is not None:
+            note, assisted = blocks[b]
+            if note is not None:
                 read += 1
-                if blocks[b] != NAMES[(key - 69) % 12]:
+                further += assisted
+                if note != NAMES[(key - 69) % 12]:
                     wrong += 1
-    return scored, read, wrong
+                    further_wrong += assisted
+    return scored, read, wrong, further, further_wrong
 
 
 def percent(part, whole):
     return "%6.1f" % (100.0 * part / whole) if whole else "     -"
+
+
+def compare(analyser, wav, truth):
+    s, r0, w0, _, _ = score(readings(analyser, wav, False), truth)
+    _, r1, w1, f1, fw1 = score(readings(analyser, wav, True), truth)
+    return [s, r0, w0, r1, w1, f1, fw1]
+
+
+def print_row(name, counts):
+    s, r0, w0, r1, w1, f1, fw1 = counts
+    print("%-20s %7d | %7s %7s | %7s %7s | %7s %7s" % (
+        name, s, percent(r0, s), percent(w0, r0), percent(r1, s), percent(w1, r1),
+        percent(f1, s), percent(fw1, f1)))
 
 
 def main():
@@ -199,35 +222,28 @@ def main():
     soundfont = sys.argv[3] if len(sys.argv) > 3 else "/usr/share/sounds/sf2/FluidR3_GM.sf2"
     os.makedirs(work, exist_ok=True)
 
-    header = "%-20s %7s | %7s %7s | %7s %7s" % ("set", "blocks", "exact", "wrong", "assist",
-                                                "wrong")
-    print("reading share and wrong-note share of the readings, in percent")
+    header = "%-20s %7s | %7s %7s | %7s %7s | %7s %7s" % (
+        "set", "blocks", "exact", "wrong", "assist", "wrong", "steps", "wrong")
+    print("reading share and wrong-note share of the readings, in percent; \"steps\": the "
+          "readings the assisted mode adds, and how many of them are wrong")
     groups = [("instruments (%s)" % os.path.basename(soundfont), INSTRUMENTS),
               ("held out", HELD_OUT)]
     for title, rows in groups:
         print("\n" + title)
         print(header)
-        total = [0, 0, 0, 0, 0]
+        total = [0] * 7
         for name, program, low, high in rows:
             wav, truth = render_instrument(work, soundfont, name, program, low, high)
-            s, r0, w0 = score(readings(analyser, wav, False), truth)
-            _, r1, w1 = score(readings(analyser, wav, True), truth)
-            for i, v in enumerate((s, r0, w0, r1, w1)):
-                total[i] += v
-            print("%-20s %7d | %7s %7s | %7s %7s" % (name, s, percent(r0, s), percent(w0, r0),
-                                                     percent(r1, s), percent(w1, r1)))
-        s, r0, w0, r1, w1 = total
-        print("%-20s %7d | %7s %7s | %7s %7s" % ("all", s, percent(r0, s), percent(w0, r0),
-                                                 percent(r1, s), percent(w1, r1)))
+            counts = compare(analyser, wav, truth)
+            total = [t + c for t, c in zip(total, counts)]
+            print_row(name, counts)
+        print_row("all", total)
 
     print("\nsox tones")
     print(header)
     for name, wave, effects in SYNTH:
         wav, truth = render_synth(work, name, wave, effects)
-        s, r0, w0 = score(readings(analyser, wav, False), truth)
-        _, r1, w1 = score(readings(analyser, wav, True), truth)
-        print("%-20s %7d | %7s %7s | %7s %7s" % (name, s, percent(r0, s), percent(w0, r0),
-                                                 percent(r1, s), percent(w1, r1)))
+        print_row(name, compare(analyser, wav, truth))
 
     print("\nnoise: blocks with a reading (none wanted)")
     print("%-20s %7s | %7s | %7s" % ("noise", "blocks", "exact", "assist"))
@@ -237,8 +253,8 @@ def main():
             exact = readings(analyser, wav, False)
             assisted = readings(analyser, wav, True)
             print("%-20s %7d | %7d | %7d" % ("%s %g" % (kind, level), len(exact),
-                                             sum(x is not None for x in exact),
-                                             sum(x is not None for x in assisted)))
+                                             sum(note is not None for note, _ in exact),
+                                             sum(note is not None for note, _ in assisted)))
 
 
 if __name__ == "__main__":
