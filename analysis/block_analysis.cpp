@@ -132,6 +132,8 @@ float PeriodFrequency(std::int32_t periods, std::int32_t span) {
       ExtendedDivide(ExtendedFromInteger(periods * kSampleRate), ExtendedFromInteger(span)));
 }
 
+float CrossingFrequency(const BlockAnalysis& analysis) { return PeriodCountFrequency(analysis); }
+
 BlockAnalysis AnalyseBlock(const SampleBlock& block) {
   BlockAnalysis a;
   // The core's squares are summed once and reused for the whole block.

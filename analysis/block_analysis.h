@@ -39,3 +39,5 @@ std::int32_t RmsLevel(const SampleBlock& block, int begin, int end);
 std::int32_t HysteresisThreshold(std::int32_t level_core);
 // periods * 44100 / span as the readout holds it; span > 0.
 float PeriodFrequency(std::int32_t periods, std::int32_t span);
+// Periods * 44100 / (LastCrossing - FirstCrossing) rounded as Frequency is, 0 without a span.
+float CrossingFrequency(const BlockAnalysis& analysis);

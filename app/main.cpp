@@ -5,9 +5,12 @@
 #include <cstdlib>
 
 #include "application.h"
+#include "command_line.h"
 #include "main_window.h"
 
 namespace {
+
+constexpr int kExitUsage = 2;
 
 // Without a display Qt aborts with a core dump; say what is missing and leave quietly instead.
 bool DisplayAvailable() {
@@ -21,6 +24,17 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before the application object: help and version need no display.
+  const CommandLine line = ParseCommandLine(argc, argv);
+  if (!line.Error.empty()) {
+    std::fprintf(stderr, "%s: %s (try '%s --help')\n", kProgramName, line.Error.c_str(),
+                 kProgramName);
+    return kExitUsage;
+  }
+  if (line.Help || line.Version) {
+    std::fputs((line.Help ? CommandLineUsage() : CommandLineVersion()).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (!DisplayAvailable()) {
     std::fputs("sonimet: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
                stderr);
@@ -29,9 +43,10 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   ConfigureApplication(application);
   QApplication::setWindowIcon(QIcon(":/icons/sonimet.svg"));
-  return RunGuarded([] {
+  return RunGuarded([&line] {
     TForm1 form;
     Form1 = &form;
+    form.SetAssistedReading(line.Assist);
     form.show();
     QApplication::exec();
   });

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+#include "assisted_analysis.h"
 #include "device_report.h"
 
 TForm1* Form1 = nullptr;
@@ -10,7 +11,7 @@ TForm1* Form1 = nullptr;
 TForm1::TForm1(QWidget* owner)
     : QWidget(owner),
       capture_(this, [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-        ShowBlock(block, analysis);
+        ShowAnalysedBlock(block, analysis);
       }) {
   CreateControls();
   SetTabOrder();
@@ -22,6 +23,14 @@ TForm1::TForm1(QWidget* owner)
 
 TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
+  if (assisted_reading_) {
+    ShowBlock(block, AssistAnalysis(block, analysis).Analysis);
+  } else {
+    ShowBlock(block, analysis);
+  }
 }
 
 void TForm1::Button1Click() { capture_.Start(); }

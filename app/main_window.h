@@ -45,6 +45,13 @@ class TForm1 : public QWidget {
   void DrawScopeGuides();
   // One analysed block on screen: frequency and its colour, note, cents, meter and trace.
   void ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis);
+  // What the recording cycle calls for each block: ShowBlock with the exact analysis, or in
+  // assisted mode with the assisted reading of the block.
+  void ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis);
+
+  // Assisted mode (off unless asked for): steady readings also for harmonic-rich sound.
+  void SetAssistedReading(bool on) { assisted_reading_ = on; }
+  bool AssistedReading() const { return assisted_reading_; }
 
   // Handlers.
   void Button1Click();
@@ -66,6 +73,7 @@ class TForm1 : public QWidget {
   void DrawTrace(const SampleBlock& block, int scale);
 
   WaveCapture capture_;
+  bool assisted_reading_ = false;
 };
 
 // The application's main window, set while it exists.

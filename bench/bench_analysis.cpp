@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 
+#include "assisted_analysis.h"
 #include "block_analysis.h"
 #include "note_naming.h"
 
@@ -15,6 +16,20 @@ SampleBlock Sine(double hz, double amplitude) {
   SampleBlock b{};
   for (int i = 0; i < kBlockLength; ++i)
     b[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * i / kSampleRate));
+  return b;
+}
+
+// 110 Hz under a 2nd harmonic almost three times as strong and a strong 3rd: it crosses twice a
+// period at uneven places, so the exact method finds uneven periods and the assisted reading
+// low-passes the block (phase 1) or pairs its crossings (phase 2).
+SampleBlock Harmonic(int phase) {
+  const double second = phase == 1 ? 1.0 : 2.5, third = phase == 1 ? 2.0 : 0.7;
+  SampleBlock b{};
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = 2 * std::numbers::pi * 110.0 * static_cast<double>(i) / kSampleRate;
+    b[i] = static_cast<std::int16_t>(3000 * std::sin(t) + 8000 * std::sin(2 * t + second) +
+                                     4000 * std::sin(3 * t + third));
+  }
   return b;
 }
 
@@ -38,6 +53,24 @@ void AnalyseSilence(benchmark::State& state) {
   const SampleBlock b{};
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlock(b));
 }
+// The assisted reading of a steady tone is the exact one: the cost of the check only.
+void AssistedTone(benchmark::State& state) {
+  const SampleBlock b = Sine(440, 10000);
+  for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
+}
+void AssistedLowPass(benchmark::State& state) {
+  const SampleBlock b = Harmonic(1);
+  for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
+}
+void AssistedPairs(benchmark::State& state) {
+  const SampleBlock b = Harmonic(2);
+  for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
+}
+// Noise goes through every step and is refused by all: the longest path.
+void AssistedNoise(benchmark::State& state) {
+  const SampleBlock b = Noise();
+  for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
+}
 void NameNote440(benchmark::State& state) {
   float f = 440.0f;
   for (auto _ : state) {
@@ -60,6 +93,10 @@ void NameNoteMiddleC(benchmark::State& state) {
 BENCHMARK(AnalyseTone);
 BENCHMARK(AnalyseNoise);
 BENCHMARK(AnalyseSilence);
+BENCHMARK(AssistedTone);
+BENCHMARK(AssistedLowPass);
+BENCHMARK(AssistedPairs);
+BENCHMARK(AssistedNoise);
 BENCHMARK(NameNote440);
 BENCHMARK(NameNoteMiddleC);
 BENCHMARK_MAIN();

@@ -3,12 +3,16 @@
 # (Alt+S) under a virtual display, records for a while and prints the CPU share (user + system
 # time over wall time, in percent of one core) and the resident memory every 10 s.
 #
-# Usage: bench/capture_footprint.sh [SECONDS]     (default 60; needs build/app/sonimet)
+# Usage: bench/capture_footprint.sh [SECONDS [OPTION...]]   (default 60; needs build/app/sonimet)
+#        the OPTIONs go to the tuner, e.g. bench/capture_footprint.sh 60 --assist
+# SONIMET_FOOTPRINT_SOUND=FILE plays that sound file (paplay) instead of the tone, for example
+# a rendered instrument whose blocks the assisted reading has to work on.
 # Goals: under 2 % of one core; resident memory under 50 MB and not growing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
+program_options=("${@:2}")
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 10 ] || {
   echo "capture_footprint: SECONDS must be a whole number of at least 10: $seconds" >&2
   exit 2
@@ -28,11 +32,13 @@ export SONIMET_PULSE_DIR=$work/pulse
 export PULSE_SERVER=unix:$SONIMET_PULSE_DIR/native
 xvfb_pid=
 program_pid=
+sound_pid=
+sound_file=${SONIMET_FOOTPRINT_SOUND:-}
 
 # Everything this script started, by its PID; the server and its streams through the script.
 cleanup() {
   local pid
-  for pid in "$program_pid" "$xvfb_pid"; do
+  for pid in "$program_pid" "$sound_pid" "$xvfb_pid"; do
     [ -n "$pid" ] || continue
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -70,7 +76,14 @@ now_ns() { date +%s%N; }
 
 mkdir -p "$SONIMET_PULSE_DIR"
 bash "$pulse_script" start >/dev/null
-bash "$pulse_script" play 440 >/dev/null
+if [ -n "$sound_file" ]; then
+  paplay "$sound_file" &
+  sound_pid=$!
+  what="$(basename "$sound_file")"
+else
+  bash "$pulse_script" play 440 >/dev/null
+  what="a 440 Hz tone"
+fi
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -81,7 +94,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+QT_QPA_PLATFORM=xcb "$program" "${program_options[@]}" >"$work/program.log" 2>&1 &
 program_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1) || {
   echo "capture_footprint: the window did not appear; see $work/program.log" >&2
@@ -102,7 +115,7 @@ pactl list short source-outputs 2>/dev/null | grep -q . || {
   exit 1
 }
 
-echo "recording a 440 Hz tone for $seconds s"
+echo "recording $what for $seconds s${program_options[*]:+ with ${program_options[*]}}"
 start_ticks=$(cpu_ticks "$program_pid")
 thread_ticks "$program_pid" >"$work/threads.start"
 start_ns=$(now_ns)

@@ -1,5 +1,6 @@
 #include "analyse_input.h"
 
+#include "assisted_analysis.h"
 #include "block_analysis.h"
 #include "block_stream.h"
 #include "diagnostics.h"
@@ -54,7 +55,7 @@ bool AnalyseInput(const std::string& name, const AnalyseOptions& options, Output
       if (context.TablePrinted) text += '\n';
       text += DisplayName(name) + ":\n";
     }
-    text += TableHeader();
+    text += TableHeader(options.Assist);
     context.TablePrinted = true;
   }
   const std::optional<std::string_view> file_field =
@@ -64,24 +65,29 @@ bool AnalyseInput(const std::string& name, const AnalyseOptions& options, Output
   ReadingSummary summary;
   SampleBlock block;
   while (stream.Next(block)) {
-    const BlockAnalysis analysis = AnalyseBlock(block);
+    // Assisted or not, one analysis and one flag from here on; the flag only in assist mode.
+    const AssistedAnalysis assisted =
+        options.Assist ? AnalyseBlockAssisted(block) : AssistedAnalysis{AnalyseBlock(block)};
+    const BlockAnalysis& analysis = assisted.Analysis;
+    const std::optional<bool> assisted_flag =
+        options.Assist ? std::optional<bool>(assisted.Assisted()) : std::nullopt;
     const std::int64_t number = stream.Blocks() - 1;
     if (options.Summary) {
-      summary.Add(analysis);
+      summary.Add(analysis, assisted.Assisted());
       continue;
     }
     if (options.Json) {
-      AppendJsonBlock(text, file_field, number, analysis);
+      AppendJsonBlock(text, file_field, number, analysis, assisted_flag);
     } else {
-      AppendTableRow(text, number, analysis);
+      AppendTableRow(text, number, analysis, assisted_flag);
     }
     if (source.Live() || text.size() >= kWriteThreshold) WriteOut(text, context.Out, source.Live());
   }
   if (options.Summary) {
     if (options.Json) {
-      AppendJsonSummary(text, name, summary);
+      AppendJsonSummary(text, name, summary, options.Assist);
     } else {
-      AppendSummaryLine(text, DisplayName(name), summary);
+      AppendSummaryLine(text, DisplayName(name), summary, options.Assist);
     }
   }
   // Flushed so that this input's rows come before the next input's lines on standard error.

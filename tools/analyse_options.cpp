@@ -16,6 +16,8 @@ bool ApplyOption(std::string_view arg, AnalyseOptions& options) {
     options.Json = true;
   } else if (arg == "--summary") {
     options.Summary = true;
+  } else if (arg == "--assist") {
+    options.Assist = true;
   } else if (arg == "--help" || arg == "-h") {
     options.Help = true;
   } else if (arg == "--version") {
@@ -66,6 +68,11 @@ std::string UsageText() {
          "  --summary   per input only: blocks, stable blocks, and the median frequency of\n"
          "              the stable blocks (the lower middle one for an even count) with its\n"
          "              note; with --json, one JSON object a line\n"
+         "  --assist    assisted readings: when the exact method finds the periods uneven,\n"
+         "              read the block again centred, low-passed and with crossings paired;\n"
+         "              frequency, stable, note and cents are the assisted ones, and every\n"
+         "              block says whether its reading came from that further look\n"
+         "              (\"Assisted\" in --json, a column in the table, a count in --summary)\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "  --          the arguments that follow are inputs\n"

@@ -10,6 +10,7 @@ struct AnalyseOptions {
   bool Raw = false;      // inputs are headerless signed 16-bit little-endian mono 44,100 Hz
   bool Json = false;     // one JSON object a line instead of the table
   bool Summary = false;  // one summary per input instead of one row per block
+  bool Assist = false;   // assisted readings: steady ones also for harmonic-rich sound
   bool Help = false;
   bool Version = false;
   std::vector<std::string> Inputs;  // "-" is standard input

@@ -65,7 +65,7 @@ void CloseObject(std::string& out) {
 }  // namespace
 
 void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std::int64_t block,
-                     const BlockAnalysis& analysis) {
+                     const BlockAnalysis& analysis, std::optional<bool> assisted) {
   out += '{';
   if (file) AppendStringField(out, "file", *file);
   AppendIntegerField(out, "block", block);
@@ -85,17 +85,20 @@ void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std
   AppendJsonFloat(out, analysis.Frequency);
   out += ',';
   AppendBoolField(out, "Stable", analysis.Stable);
+  if (assisted) AppendBoolField(out, "Assisted", *assisted);
   AppendBoolField(out, "Overload", analysis.Overload);
   AppendStringField(out, "FrequencyText", FrequencyText(analysis.Frequency));
   if (analysis.Stable) AppendNoteFields(out, analysis.Frequency);
   CloseObject(out);
 }
 
-void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary) {
+void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary,
+                       bool assist) {
   out += '{';
   AppendStringField(out, "file", file);
   AppendIntegerField(out, "blocks", summary.Blocks());
   AppendIntegerField(out, "stableBlocks", summary.StableBlocks());
+  if (assist) AppendIntegerField(out, "assistedBlocks", summary.AssistedBlocks());
   if (const auto median = summary.MedianFrequency()) {
     AppendKey(out, "medianFrequency");
     AppendJsonFloat(out, *median);

@@ -10,10 +10,12 @@
 #include "reading_summary.h"
 
 // "file" (only when `file` is given), "block", "time", every field of BlockAnalysis under its
-// own name, "FrequencyText", and for a stable block "NoteName", "Cents", "CentsText".
+// own name, "Assisted" after "Stable" (only when `assisted` is given), "FrequencyText", and for a
+// stable block "NoteName", "Cents", "CentsText".
 void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std::int64_t block,
-                     const BlockAnalysis& analysis);
+                     const BlockAnalysis& analysis, std::optional<bool> assisted = std::nullopt);
 
-// "file", "blocks", "stableBlocks", and when a block was stable "medianFrequency",
-// "medianFrequencyText", "NoteName", "Cents", "CentsText".
-void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary);
+// "file", "blocks", "stableBlocks", "assistedBlocks" (only with `assist`), and when a block was
+// stable "medianFrequency", "medianFrequencyText", "NoteName", "Cents", "CentsText".
+void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary,
+                       bool assist = false);

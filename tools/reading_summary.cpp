@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-void ReadingSummary::Add(const BlockAnalysis& analysis) {
+void ReadingSummary::Add(const BlockAnalysis& analysis, bool assisted) {
   ++blocks_;
+  if (assisted) ++assisted_;
   if (analysis.Stable) stable_.push_back(analysis.Frequency);
 }
 

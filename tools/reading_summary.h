@@ -11,10 +11,12 @@
 
 class ReadingSummary {
  public:
-  void Add(const BlockAnalysis& analysis);
+  // assisted: the block's steady reading came from a step after the exact method.
+  void Add(const BlockAnalysis& analysis, bool assisted = false);
 
   std::int64_t Blocks() const { return blocks_; }
   std::int64_t StableBlocks() const { return static_cast<std::int64_t>(stable_.size()); }
+  std::int64_t AssistedBlocks() const { return assisted_; }
 
   // The median of the stable frequencies; for an even count the lower of the two middle ones,
   // so that the median is always a reading some block gave. Nothing when no block was stable.
@@ -22,5 +24,6 @@ class ReadingSummary {
 
  private:
   std::int64_t blocks_ = 0;
+  std::int64_t assisted_ = 0;
   std::vector<float> stable_;
 };

@@ -14,16 +14,29 @@ constexpr const char* kRowLayout = "%7lld %9.3f %9s %6s %4s %6s %8s %6d\n";
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
+// The assisted column goes after the last one, in place of the line's end.
+constexpr const char* kAssistedLayout = " %8s\n";
+
+void AppendAssistedColumn(std::string& out, const char* text) {
+  char column[32];
+  std::snprintf(column, sizeof column, kAssistedLayout, text);
+  out.pop_back();
+  out += column;
+}
+
 }  // namespace
 
-std::string TableHeader() {
+std::string TableHeader(bool assisted_column) {
   char line[128];
   std::snprintf(line, sizeof line, kHeaderLayout, "block", "seconds", "frequency", "stable", "note",
                 "cents", "overload", "level");
-  return line;
+  std::string header = line;
+  if (assisted_column) AppendAssistedColumn(header, "assisted");
+  return header;
 }
 
-void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& analysis) {
+void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& analysis,
+                    std::optional<bool> assisted) {
   NoteReading note{"-", 0, "-"};
   if (analysis.Stable) note = NameNote(analysis.Frequency);
   char line[160];
@@ -32,15 +45,18 @@ void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& a
                 YesNo(analysis.Stable), note.NoteName.c_str(), note.CentsText.c_str(),
                 YesNo(analysis.Overload), static_cast<int>(analysis.LevelAll));
   out += line;
+  if (assisted) AppendAssistedColumn(out, YesNo(*assisted));
 }
 
-void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSummary& summary) {
+void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSummary& summary,
+                       bool assist) {
   char counts[96];
   std::snprintf(counts, sizeof counts, ": %lld blocks, %lld stable",
                 static_cast<long long>(summary.Blocks()),
                 static_cast<long long>(summary.StableBlocks()));
   out.append(name);
   out += counts;
+  if (assist) out += " (" + std::to_string(summary.AssistedBlocks()) + " assisted)";
   if (const auto median = summary.MedianFrequency()) {
     const NoteReading note = NameNote(*median);
     out += ", median " + FrequencyText(*median) + " Hz, " + note.NoteName + " " + note.CentsText;

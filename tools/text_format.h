@@ -2,17 +2,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "block_analysis.h"
 #include "reading_summary.h"
 
-std::string TableHeader();
+// With `assisted_column`, one more column says whether a row's reading is an assisted one.
+std::string TableHeader(bool assisted_column = false);
 
 // Block number, start time, the frequency text as the window shows it, stable, note and cents
-// (a dash for an unstable block, whose note the window leaves blank), overload, LevelAll.
-void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& analysis);
+// (a dash for an unstable block, whose note the window leaves blank), overload, LevelAll; and
+// when `assisted` is given, "yes" or "no" under "assisted".
+void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& analysis,
+                    std::optional<bool> assisted = std::nullopt);
 
-// "NAME: 3 blocks, 3 stable, median 440.0 Hz, A  -1%".
-void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSummary& summary);
+// "NAME: 3 blocks, 3 stable, median 440.0 Hz, A  -1%"; with `assist`, "3 stable (1 assisted)".
+void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSummary& summary,
+                       bool assist = false);

@@ -1,0 +1,177 @@
+#include "assisted_analysis.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <numeric>
+
+namespace {
+
+constexpr int kSections = 3;
+constexpr int kLowPassPasses = 3;
+constexpr int kStateFraction = 8;  // bits below the sample's unit kept in the filter state
+constexpr int kGainShift = 16;     // the section gain is a fraction of 2^16
+constexpr std::int64_t kUnityGain = std::int64_t{1} << kGainShift;
+// 2 pi * 2^16: the gain that puts a section's corner at the frequency of one period, to first
+// order (the gain of a one-pole section with corner f is about 2 pi f / 44100).
+constexpr std::int64_t kCornerGainPeriod = 411775;
+
+std::int32_t AveragePeriod(std::int32_t first, std::int32_t last, std::int32_t periods) {
+  return (last - first) / periods;
+}
+
+std::int32_t Tolerance(std::int32_t average) { return average / 50 + 2; }
+
+// A true tone crosses in every period: the core's first crossing comes less than two periods in
+// (the scan needs a fall before its first rise) and its last less than one period before the end.
+bool PeriodsFillCore(std::int32_t first, std::int32_t last, std::int32_t average) {
+  const std::int32_t tolerance = Tolerance(average);
+  return first - kCoreBegin <= 2 * average + tolerance &&
+         (kCoreEnd - 1) - last <= average + tolerance;
+}
+
+// Crossings two to a period: every second crossing is steady, and the first of each pair comes
+// at a steady, clearly different place than half-way. Periods of single gaps that only jitter
+// keep their two halves alike and are refused. On success the pairs' periods, first and last
+// crossings are written into `pairs`, and its Frequency computed from them.
+bool PairedGapsReading(const BlockAnalysis& a, BlockAnalysis& pairs) {
+  const std::int32_t pair_count = a.Periods / 2;
+  if (pair_count < kMinAssistedPeriods) return false;
+  const auto& c = a.Crossings;
+  const std::int32_t first = c[0];
+  const std::int32_t last = c[static_cast<std::size_t>(2 * pair_count)];
+  const std::int32_t average = AveragePeriod(first, last, pair_count);
+  const std::int32_t tolerance = Tolerance(average);
+  std::int32_t first_parts = 0;
+  for (std::int32_t j = 0; j < pair_count; ++j) {
+    const auto k = static_cast<std::size_t>(2 * j);
+    if (std::abs(c[k + 2] - c[k] - average) > tolerance) return false;
+    first_parts += c[k + 1] - c[k];
+  }
+  const std::int32_t part = first_parts / pair_count;
+  // Every first part, including that of an unpaired crossing at the end, keeps its place.
+  for (std::int32_t j = 0; 2 * j < a.Periods; ++j) {
+    const auto k = static_cast<std::size_t>(2 * j);
+    if (std::abs(c[k + 1] - c[k] - part) > tolerance) return false;
+  }
+  if (std::abs(2 * part - average) <= tolerance) return false;  // two alike halves: jitter
+  if (!PeriodsFillCore(first, last, average)) return false;
+  pairs.Periods = pair_count;
+  pairs.FirstCrossing = first;
+  pairs.LastCrossing = last;
+  pairs.Frequency = CrossingFrequency(pairs);
+  return pairs.Frequency >= kLowestStableFrequency;
+}
+
+void Accept(AssistedAnalysis& result, ReadingStage stage, const BlockAnalysis& reading) {
+  result.Stage = stage;
+  result.StagePeriods = reading.Periods;
+  result.Analysis.Frequency = reading.Frequency;
+  result.Analysis.Stable = true;
+}
+
+}  // namespace
+
+void CentreBlock(const SampleBlock& block, SampleBlock& centred) {
+  const std::int64_t sum =
+      std::accumulate(block.begin() + kCoreBegin, block.begin() + kCoreEnd, std::int64_t{0});
+  const auto mean = static_cast<std::int32_t>(sum / (kCoreEnd - kCoreBegin));
+  const auto [low, high] = std::minmax_element(block.begin(), block.end());
+  // Two loops rather than a divisor chosen at run time: a division a sample would cost more
+  // than the whole low-pass.
+  if (std::max(*high - mean, mean - *low) <= 32767) {
+    std::transform(block.begin(), block.end(), centred.begin(),
+                   [mean](std::int16_t s) { return static_cast<std::int16_t>(s - mean); });
+  } else {
+    std::transform(block.begin(), block.end(), centred.begin(),
+                   [mean](std::int16_t s) { return static_cast<std::int16_t>((s - mean) / 2); });
+  }
+}
+
+void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered) {
+  // The section gain is a power of two, so each step is a shift: the highest whose corner lies
+  // at or below the frequency of one period (within an octave of it).
+  const std::int64_t gain = kCornerGainPeriod / std::max(period, 1);
+  int shift = 0;
+  while (shift < kGainShift && (kUnityGain >> shift) > gain) ++shift;
+  std::int32_t state[kSections];
+  std::fill(std::begin(state), std::end(state), centred[0] * (1 << kStateFraction));
+  constexpr std::size_t kFiltered = kCoreEnd;  // nothing after the core is looked at
+  for (std::size_t i = 0; i < kFiltered; ++i) {
+    std::int32_t x = centred[i] * (1 << kStateFraction);
+    for (std::int32_t& y : state) {
+      // Arithmetic shift: floor, the same everywhere; y stays within the range of x.
+      y += (x - y) >> shift;
+      x = y;
+    }
+    filtered[i] = static_cast<std::int16_t>(x >> kStateFraction);
+  }
+  std::fill(filtered.begin() + kCoreEnd, filtered.end(), std::int16_t{0});
+}
+
+bool TrustworthyReading(const BlockAnalysis& a) {
+  if (!a.Stable || a.Periods < kMinAssistedPeriods) return false;
+  return PeriodsFillCore(a.FirstCrossing, a.LastCrossing,
+                         AveragePeriod(a.FirstCrossing, a.LastCrossing, a.Periods));
+}
+
+AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact) {
+  AssistedAnalysis result;
+  result.Analysis = exact;
+  if (exact.Stable) {
+    result.Stage = ReadingStage::kExact;
+    result.StagePeriods = exact.Periods;
+    return result;
+  }
+
+  SampleBlock centred;
+  CentreBlock(block, centred);
+  BlockAnalysis coarse = centred == block ? exact : AnalyseBlock(centred);
+  if (TrustworthyReading(coarse)) {
+    Accept(result, ReadingStage::kCentred, coarse);
+    return result;
+  }
+  if (coarse.Periods < 1) return result;
+
+  // The corner starts at the coarse frequency of the crossings. Harmonics that cross too add
+  // crossings, so the true period is longer: while the filtered signal shows longer periods, the
+  // corner moves down to them. It never moves up, and stops when the period no longer grows.
+  SampleBlock filtered;
+  std::int32_t period = AveragePeriod(coarse.FirstCrossing, coarse.LastCrossing, coarse.Periods);
+  BlockAnalysis smooth;
+  for (int pass = 0; pass < kLowPassPasses; ++pass) {
+    LowPassBlock(centred, period, filtered);
+    smooth = AnalyseBlock(filtered);
+    if (TrustworthyReading(smooth)) {
+      Accept(result, ReadingStage::kLowPass, smooth);
+      return result;
+    }
+    if (smooth.Periods < 1) break;
+    const std::int32_t longer =
+        AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods);
+    if (longer <= period + Tolerance(period)) break;
+    period = longer;
+  }
+  // Periods found but uneven: what is left of the harmonics still shifts the crossings. Once
+  // more with the corner an octave below the periods found, which damps them 18 dB further.
+  if (smooth.Periods >= kMinAssistedPeriods) {
+    LowPassBlock(centred,
+                 2 * AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods),
+                 filtered);
+    const BlockAnalysis deeper = AnalyseBlock(filtered);
+    if (TrustworthyReading(deeper)) {
+      Accept(result, ReadingStage::kLowPass, deeper);
+      return result;
+    }
+  }
+  if (PairedGapsReading(coarse, coarse)) {
+    Accept(result, ReadingStage::kPairedGaps, coarse);
+  } else if (PairedGapsReading(smooth, smooth)) {
+    Accept(result, ReadingStage::kPairedGaps, smooth);
+  }
+  return result;
+}
+
+AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block) {
+  return AssistAnalysis(block, AnalyseBlock(block));
+}

@@ -1,0 +1,50 @@
+// Assisted reading: for sound whose harmonics cross the threshold several times a period, so
+// that the exact method never calls it steady. The exact method runs first and its steady readings
+// stand as they are; only an unsteady block is looked at again, on its centred signal, on that
+// signal low-passed below the harmonics, and by pairing crossings that come two to a period. Such
+// a reading counts only when it is as trustworthy as an exact one: at least three whole periods,
+// all within 2 % + 2 samples of their average, at least 16 Hz, and periods that fill the whole
+// core window, so that scattered crossings of noise are never taken for a tone.
+// Integer arithmetic throughout, so every platform gives the same reading.
+#pragma once
+
+#include <cstdint>
+
+#include "block_analysis.h"
+#include "sample_block.h"
+
+// Which step gave the reading.
+enum class ReadingStage : std::uint8_t {
+  kNone,        // no reading: the exact analysis, unsteady
+  kExact,       // the exact method's own steady reading
+  kCentred,     // the exact method on the block less its mean (a DC offset hid the crossings)
+  kLowPass,     // the exact method on the centred block low-passed below the harmonics
+  kPairedGaps,  // crossings two to a period, the two positions in the period clearly apart
+};
+
+inline constexpr std::int32_t kMinAssistedPeriods = 3;
+
+struct AssistedAnalysis {
+  // The exact analysis of the block; when a further step gave the reading, Frequency holds its
+  // frequency and Stable is set. Levels, threshold, crossings and overload stay the exact ones.
+  BlockAnalysis Analysis;
+  ReadingStage Stage = ReadingStage::kNone;
+  std::int32_t StagePeriods = -1;  // whole periods the reading rests on
+
+  // True when the reading came from a step after the exact method.
+  bool Assisted() const { return Stage != ReadingStage::kNone && Stage != ReadingStage::kExact; }
+};
+
+// Pure function: no allocation, no side effect; every block is valid input.
+AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block);
+// The same, continuing from the exact analysis of this block (so it is not done twice).
+AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact);
+
+// Steps, exposed for tests and measurements.
+// The block less the integer mean of its core window, halved when that would not fit 16 bits.
+void CentreBlock(const SampleBlock& block, SampleBlock& centred);
+// Three one-pole low-pass sections (18 dB an octave) with their corner at the frequency of one
+// period of `period` samples.
+void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered);
+// A steady reading of at least three periods whose periods fill the core window.
+bool TrustworthyReading(const BlockAnalysis& analysis);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# How the assisted reading does on real instruments: renders isolated notes of General-MIDI
+# instruments with fluidsynth (FluidR3 GM soundfont), synthetic tones and noise with sox, and
+# prints per instrument the share of blocks read and of readings naming the wrong note, for the
+# exact and for the assisted method (bench/assist_eval.py says what is scored).
+#
+# Usage: bench/assist_eval.sh [WORKDIR]   (needs build/tools/sonimet-analyse; not run by CI)
+# The rendered sound (about 150 MB) is kept in WORKDIR (default /tmp/sonimet-assist-eval) and
+# reused; remove it to render afresh. Installs fluidsynth, fluid-soundfont-gm and sox when missing
+# (as root on Debian).
+# Goals: assisted reads >= 80 % of the scored blocks with <= 0.3 % wrong notes; no reading on noise.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-/tmp/sonimet-assist-eval}
+analyser=${SONIMET_ANALYSE:-$here/build/tools/sonimet-analyse}
+[ -x "$analyser" ] || {
+  echo "assist_eval: no program at $analyser; build it first (cmake --build build --target sonimet-analyse)" >&2
+  exit 1
+}
+
+soundfonts=/usr/share/sounds/sf2
+if ! command -v fluidsynth >/dev/null || ! command -v sox >/dev/null ||
+   [ ! -f "$soundfonts/FluidR3_GM.sf2" ]; then
+  echo "assist_eval: installing fluidsynth, fluid-soundfont-gm and sox" >&2
+  apt-get install -y fluidsynth fluid-soundfont-gm sox >/dev/null
+fi
+
+python3 "$here/bench/assist_eval.py" "$analyser" "$work" "$soundfonts/FluidR3_GM.sf2"
+# A second soundfont, when the machine has one that differs, as a check on sound never tuned on.
+for other in "$soundfonts"/*.sf2; do
+  [ "$other" -ef "$soundfonts/FluidR3_GM.sf2" ] && continue
+  cmp -s "$other" "$soundfonts/FluidR3_GM.sf2" && continue
+  echo
+  python3 "$here/bench/assist_eval.py" "$analyser" "$work/$(basename "$other" .sf2)" "$other"
+done
