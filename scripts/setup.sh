@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation2 fonts-dejavu-core fontconfig
   time
-  python3 librsvg2-bin dpkg-dev desktop-file-utils appstream lintian groff
+  python3 librsvg2-bin dpkg-dev desktop-file-utils appstream lintian groff-base
 )
 
 missing=()
