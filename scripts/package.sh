@@ -37,6 +37,7 @@ echo "== lintian"
 # Errors give lintian a non-zero status; warnings and infos are listed.
 lintian --display-info --fail-on error "$deb" || status=1
 
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+echo "== control"
+dpkg-deb --field "$deb"
 [ "$status" -eq 0 ] || { echo "package: the checks above found errors" >&2; exit 1; }
 realpath "$deb"
