@@ -21,7 +21,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-(cd "$build" && "$cpack" -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1) || {
+# gzip rather than the release's xz: the same contents at half the cost, on every test run.
+(cd "$build" && "$cpack" -G DEB -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip -B "$scratch" \
+  >"$scratch/cpack.log" 2>&1) || {
   cat "$scratch/cpack.log"
   echo "FAIL: cpack could not make the package"
   exit 1
