@@ -11,7 +11,8 @@ void ConfigureApplication(QApplication& application) {
   // No display name: Qt would append it to the window's caption, which must read as designed.
   QApplication::setApplicationName("sonimet");
   QApplication::setApplicationVersion("1.3");
-  QGuiApplication::setDesktopFileName("sonimet");
+  // The installed desktop entry, so that a Wayland desktop shows the window with its icon.
+  QGuiApplication::setDesktopFileName(SONIMET_APP_ID);
   application.setStyle("Fusion");
 
   // Arial's metric twin keeps the readouts inside their boxes; the dialog face of the design

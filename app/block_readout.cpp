@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "note_naming.h"
 #include "readout_colours.h"
+#include "readout_speech.h"
 #include "track_bar.h"
 
 namespace {
@@ -64,16 +65,19 @@ void TForm1::DrawTrace(const SampleBlock& block, int scale) {
 void TForm1::ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
   SetTextColour(FreqLabel, FrequencyColour(analysis));
   FreqLabel->setText(QString::fromStdString(FrequencyText(analysis.Frequency)));
+  SpeakFrequency(*this, analysis);
 
   if (analysis.Stable) {
     const NoteReading reading = NameNote(analysis.Frequency);
     NoteLabel->setText(QString::fromStdString(reading.NoteName));
     CentLabel->setText(QString::fromStdString(reading.CentsText));
     TrackBar1->setValue(reading.Cents);
+    SpeakNote(*this, &reading);
   } else {
     // The meter keeps its last position.
     NoteLabel->clear();
     CentLabel->clear();
+    SpeakNote(*this, nullptr);
   }
 
   DrawScopeGuides();

@@ -5,6 +5,7 @@
 
 #include "assisted_analysis.h"
 #include "device_report.h"
+#include "readout_speech.h"
 
 TForm1* Form1 = nullptr;
 
@@ -15,6 +16,7 @@ TForm1::TForm1(QWidget* owner)
       }) {
   CreateControls();
   SetTabOrder();
+  DescribeControls(*this);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });

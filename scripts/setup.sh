@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation2 fonts-dejavu-core fontconfig
   time
+  python3 librsvg2-bin dpkg-dev desktop-file-utils appstream lintian groff-base
 )
 # scripts/cross_test.sh: compilers for other CPUs and qemu-user to run what they build. Only on a
 # 64-bit x86 machine; on a Raspberry Pi the native compiler is enough.

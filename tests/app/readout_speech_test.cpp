@@ -1,0 +1,154 @@
+// What a screen reader is told about the readouts, read through Qt's accessibility interface
+// after blocks are shown: the words must match what the window shows, follow every block, and
+// leave the visible captions alone.
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QLabel>
+#include <QPushButton>
+#include <functional>
+#include <utility>
+
+#include "block_analysis.h"
+#include "image.h"
+#include "readout_speech.h"
+#include "signals.h"
+#include "track_bar.h"
+#include "window_fixture.h"
+
+namespace {
+
+QAccessibleInterface* Accessible(QWidget* control) {
+  return QAccessible::queryAccessibleInterface(control);
+}
+QString Name(QWidget* control) {
+  QAccessibleInterface* face = Accessible(control);
+  return face == nullptr ? QStringLiteral("<no interface>") : face->text(QAccessible::Name);
+}
+QString Description(QWidget* control) {
+  QAccessibleInterface* face = Accessible(control);
+  return face == nullptr ? QStringLiteral("<no interface>") : face->text(QAccessible::Description);
+}
+
+// The deviation the cents readout shows ("+12%", " -7%", " 0%") in words, worked out from the
+// caption itself so that a sign mixed up anywhere shows.
+QString WordsForCaption(QString caption) {
+  caption.remove('%');
+  const QString digits = caption.trimmed();
+  if (digits == "0") return "in tune";
+  const bool sharp = digits.startsWith('+');
+  const QString size = digits.mid(1);
+  return size + (size == "1" ? " cent " : " cents ") + (sharp ? "sharp" : "flat");
+}
+
+class ReadoutSpeechTest : public WindowTest {
+ protected:
+  BlockAnalysis Show(const SampleBlock& block) {
+    const BlockAnalysis analysis = AnalyseBlock(block);
+    form.ShowBlock(block, analysis);
+    return analysis;
+  }
+};
+
+TEST(CentsSpeech, SaysSizeAndDirection) {
+  const std::pair<int, const char*> kCases[] = {
+      {0, "in tune"},          {1, "1 cent sharp"},    {2, "2 cents sharp"},
+      {-1, "1 cent flat"},     {-7, "7 cents flat"},   {49, "49 cents sharp"},
+      {-50, "50 cents flat"},
+  };
+  for (const auto& [cents, words] : kCases) EXPECT_EQ(CentsSpeech(cents), words) << cents;
+}
+
+// Before any block the designed captions are not a measurement, and the readouts say so.
+TEST_F(ReadoutSpeechTest, BeforeTheFirstBlockNothingIsRead) {
+  EXPECT_EQ(Name(form.FreqLabel), "Frequency, no reading yet");
+  EXPECT_EQ(Name(form.NoteLabel), "Note, no reading yet");
+  EXPECT_EQ(Name(form.CentLabel), "Cents, no reading yet");
+  EXPECT_EQ(Name(form.TrackBar1), "Cents deviation");
+  EXPECT_EQ(Description(form.TrackBar1), "no reading yet");
+  // The visible captions are the designed ones still.
+  EXPECT_EQ(form.FreqLabel->text(), "440.0");
+  EXPECT_EQ(form.NoteLabel->text(), "A");
+  EXPECT_EQ(form.CentLabel->text(), "+0%");
+}
+
+// The controls whose words never change: their role, name and what they are for.
+TEST_F(ReadoutSpeechTest, FixedControlsAreNamedAndDescribed) {
+  struct Fixed {
+    QWidget* control;
+    QAccessible::Role role;
+    const char* name;
+  };
+  const Fixed kControls[] = {
+      {form.TrackBar1, QAccessible::Slider, "Cents deviation"},
+      {form.Image1, QAccessible::Graphic, "Oscilloscope"},
+      {form.Button2, QAccessible::Button, "DevCaps"},
+      {form.Label2, QAccessible::StaticText, "hertz"},
+  };
+  for (const Fixed& c : kControls) {
+    SCOPED_TRACE(c.name);
+    QAccessibleInterface* face = Accessible(c.control);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), c.role);
+    EXPECT_EQ(face->text(QAccessible::Name), c.name);
+  }
+  EXPECT_TRUE(Description(form.Image1).contains("Trace")) << Description(form.Image1).toStdString();
+  EXPECT_TRUE(Description(form.Button2).contains("sound output and input devices"))
+      << Description(form.Button2).toStdString();
+  // The unit still shows as "Hz", and the button keeps its caption.
+  EXPECT_EQ(form.Label2->text(), "Hz");
+  EXPECT_EQ(form.Button2->text(), "DevCaps");
+}
+
+struct SpokenCase {
+  const char* name;
+  std::function<SampleBlock()> signal;
+  const char* verdict;  // what follows the frequency
+  bool stable;
+};
+
+// Each block in turn, as a recording brings them: the frequency with its verdict, the note and
+// the meter in words that agree with the captions beside them; an unsteady block blanks the
+// note's words as it blanks its captions, and leaves the meter's words with the meter.
+TEST_F(ReadoutSpeechTest, WordsFollowEveryBlock) {
+  const SpokenCase kCases[] = {
+      {"262 Hz", [] { return testsig::Sine(261.63, 5000.0); }, "steady", true},
+      {"silence", testsig::Silence, "unsteady", false},
+      {"446 Hz, about 24 cents sharp", [] { return testsig::Sine(446.0, 10000.0); }, "steady",
+       true},
+      {"periods of 100 and 110 samples",
+       [] { return testsig::AlternatingPeriods(100, 110, 10000.0); }, "unsteady", false},
+      {"434 Hz, about 24 cents flat", [] { return testsig::Sine(434.0, 10000.0); }, "steady",
+       true},
+      {"440 Hz too loud", [] { return testsig::Sine(440.0, 30000.0); }, "steady, too loud", true},
+      {"unsteady and too loud", [] { return testsig::AlternatingPeriods(100, 110, 30000.0); },
+       "unsteady, too loud", false},
+  };
+  QString meter_words = "no reading yet";
+  for (const SpokenCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const BlockAnalysis analysis = Show(c.signal());
+    ASSERT_EQ(analysis.Stable, c.stable) << "the signal does not get the intended verdict";
+
+    EXPECT_EQ(Name(form.FreqLabel), "Frequency " + form.FreqLabel->text() + " hertz, " + c.verdict);
+    if (c.stable) {
+      meter_words = WordsForCaption(form.CentLabel->text());
+      EXPECT_EQ(Name(form.NoteLabel), "Note " + form.NoteLabel->text() + ", " + meter_words);
+      EXPECT_EQ(Name(form.CentLabel), meter_words);
+    } else {
+      EXPECT_EQ(Name(form.NoteLabel), "Note, no steady reading");
+      EXPECT_EQ(Name(form.CentLabel), "Cents, no steady reading");
+    }
+    EXPECT_EQ(Name(form.TrackBar1), "Cents deviation");
+    EXPECT_EQ(Description(form.TrackBar1), meter_words);
+
+    // The meter's value is its position in cents, within -50..50.
+    QAccessibleValueInterface* value = Accessible(form.TrackBar1)->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), form.TrackBar1->value());
+    EXPECT_EQ(value->minimumValue().toInt(), -50);
+    EXPECT_EQ(value->maximumValue().toInt(), 50);
+  }
+  EXPECT_TRUE(meter_words.endsWith("flat")) << "434 Hz was the last steady block";
+}
+
+}  // namespace
