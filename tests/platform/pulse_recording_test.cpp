@@ -3,8 +3,6 @@
 // (a second server of the test's own, so the shared one survives).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -13,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "scoped_env.h"
+#include "silent_server.h"
 #include "wave_test_support.h"
 
 namespace {
@@ -42,21 +42,6 @@ int Script(const std::string& arguments, const std::string& environment = "") {
       environment + " bash " SONIMET_PULSE_SCRIPT " " + arguments + " >/dev/null";
   return std::system(command.c_str());
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 class Recording : public ::testing::Test {
  protected:
@@ -195,25 +180,15 @@ TEST_F(Recording, NoServerFailsWithATextNamingTheCause) {
   std::printf("open with no server failed after %lld ms\n", static_cast<long long>(open_ms));
 }
 
-TEST_F(Recording, AServerThatNeverAnswersFailsWithinTheBound) {
-  // A socket that accepts connections (the kernel does, up to the backlog) and says nothing.
-  const std::string path = "/tmp/sonimet-silent-" + std::to_string(getpid());
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  unlink(path.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  {
-    ScopedEnv server("PULSE_SERVER", "unix:" + path);
-    EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
-    EXPECT_NE(ErrorText(MMSYSERR_NODEVICE).find("did not answer"), std::string::npos)
-        << ErrorText(MMSYSERR_NODEVICE);
-  }
-  close(listener);
-  unlink(path.c_str());
+// How long the open took is printed; the test's time limit in ctest catches a hang.
+TEST_F(Recording, AServerThatNeverAnswersFailsSayingSo) {
+  SilentServer silent;
+  ASSERT_FALSE(silent.Address().empty()) << "could not make a listening socket under /tmp";
+  ScopedEnv server("PULSE_SERVER", silent.Address());
+  EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE).rfind("The audio server did not answer in time (", 0), 0u)
+      << ErrorText(MMSYSERR_NODEVICE);
   std::printf("open against a silent server failed after %lld ms\n",
               static_cast<long long>(open_ms));
 }

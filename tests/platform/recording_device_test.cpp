@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QtGlobal>
 #include <numeric>
 
 #include "wave_test_support.h"
@@ -114,7 +116,15 @@ TEST_F(DeviceCore, NothingIsWrittenOrPostedAfterClose) {
   EXPECT_EQ(device->Start(), MMSYSERR_INVALHANDLE);
 }
 
+// Posting to no receiver is refused by Qt with a warning (and the event is lost): catch it.
+int null_receiver_warnings = 0;
+void CountNullReceiverWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg && text.contains("null receiver")) ++null_receiver_warnings;
+}
+
 TEST_F(DeviceCore, NoWindowMeansNoMessages) {
+  null_receiver_warnings = 0;
+  const QtMessageHandler previous = qInstallMessageHandler(CountNullReceiverWarnings);
   RecordingDevice quiet(nullptr);
   quiet.Attach(reinterpret_cast<HWAVEIN>(0x50), std::make_unique<NullSource>());
   buffers.Arm(0);
@@ -125,6 +135,9 @@ TEST_F(DeviceCore, NoWindowMeansNoMessages) {
   quiet.Deliver(bytes.data(), bytes.size());
   EXPECT_EQ(buffers.headers[0].dwFlags & WHDR_DONE, WHDR_DONE);
   ASSERT_EQ(quiet.Close(), MMSYSERR_NOERROR);
+  DeliverPostedEvents();
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(null_receiver_warnings, 0) << "a message was posted with no window to receive it";
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class RecordingPresenter : public MessageBoxPresenter {
     bool once = false;  // clear while_open before running it, so a box opened inside runs nothing
   };
   explicit RecordingPresenter(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-  int Show(QWidget*, const std::string& text, const std::string& caption, unsigned flags) override {
+  int Show(QObject*, const std::string& text, const std::string& caption, unsigned flags) override {
     log_->boxes.push_back({text, caption, flags});
     if (!log_->while_open) return IDOK;
     if (log_->once) {

@@ -1,6 +1,6 @@
 // Message boxes: captions and owners through a recording presenter, and the real Qt box: modal,
 // with the icon the flags ask for, and a nested event loop that keeps posted events flowing.
-#include "message_box.h"
+#include "qt_message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +15,25 @@
 namespace {
 
 struct Shown {
-  QWidget* owner;
+  QObject* owner;
   std::string text, caption;
   unsigned flags;
 };
 
+// Records the boxes; the application's window is the one the Qt boxes would belong to.
 class RecordingPresenter : public MessageBoxPresenter {
  public:
   explicit RecordingPresenter(std::vector<Shown>* shown) : shown_(shown) {}
-  int Show(QWidget* owner, const std::string& text, const std::string& caption,
+  int Show(QObject* owner, const std::string& text, const std::string& caption,
            unsigned flags) override {
     shown_->push_back({owner, text, caption, flags});
     return IDOK;
   }
+  QObject* ApplicationWindow() override { return qt_->ApplicationWindow(); }
 
  private:
   std::vector<Shown>* shown_;
+  std::unique_ptr<MessageBoxPresenter> qt_ = MakeQtMessageBoxPresenter();
 };
 
 class MessageBoxes : public ::testing::Test {
@@ -100,6 +103,7 @@ TEST(QtMessageBox, ShowsTheFlagsIconAndKeepsEventsFlowing) {
       {MB_OK, "Soundcard Device Capabilities", QMessageBox::NoIcon,
        "Soundcard Device Capabilities"},
   };
+  auto previous = SetMessageBoxPresenter(MakeQtMessageBoxPresenter());
   for (const Case& c : cases) {
     MessageWindow window;
     BoxSeen seen;
@@ -113,6 +117,21 @@ TEST(QtMessageBox, ShowsTheFlagsIconAndKeepsEventsFlowing) {
     EXPECT_EQ(seen.buttons, 1) << "OK only";
     EXPECT_EQ(seen.messages_meanwhile, 1u) << "the nested loop delivered the posted event";
   }
+  SetMessageBoxPresenter(std::move(previous));
+}
+
+// Without a presenter of the program's own, a box goes to standard error, caption first.
+TEST(MessageBoxDefault, WritesTheBoxToStandardError) {
+  auto previous = SetMessageBoxPresenter(nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ApplicationMessageBox("No audio server is running (Connection refused)",
+                                  "Failed to open waveform input device.", MB_OK | MB_ICONWARNING),
+            IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "Failed to start recording", nullptr, MB_OK), IDOK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Failed to open waveform input device.: No audio server is running (Connection "
+            "refused)\nError: Failed to start recording\n");
+  SetMessageBoxPresenter(std::move(previous));
 }
 
 }  // namespace

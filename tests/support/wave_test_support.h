@@ -1,5 +1,5 @@
 // What the wave-layer tests share: a window that records the messages posted to it, buffers with
-// armed headers, and the program's recording format.
+// armed headers, and waiting for events.
 #pragma once
 
 #include <QCoreApplication>
@@ -11,15 +11,12 @@
 #include <functional>
 #include <vector>
 
+#include "recording_format.h"
 #include "wave_audio.h"
 #include "wave_message.h"
 
 inline constexpr UINT kHeaderSize = sizeof(WAVEHDR);
-inline constexpr DWORD kBlockBytes = 8192;
-
-inline WAVEFORMATEX RecordingFormat() {
-  return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
-}
+inline constexpr DWORD kBlockBytes = kBufferBytes;
 
 // Stands in for the main window: keeps every MM_WIM_DATA message it is sent.
 class MessageWindow : public QObject {
