@@ -271,7 +271,6 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
   Queue(1);
 
   own.Signal(signal);
-  PumpUntil([] { return false; }, 300ms);  // time for the loss to be noticed, if it can be
   QElapsedTimer timer;
   timer.start();
   ASSERT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
@@ -280,8 +279,17 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
   EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[0], kHeaderSize), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[1], kHeaderSize), MMSYSERR_NOERROR);
   if (signal == SIGKILL) {
-    EXPECT_EQ(waveInStart(handle), MMSYSERR_NODEVICE) << "the server is gone";
-    EXPECT_NE(ErrorText(MMSYSERR_NODEVICE).find("lost"), std::string::npos)
+    // Once the loss has reached the connection (at once, or a moment later), Start says why.
+    const bool refused = PumpUntil(
+        [&] {
+          if (waveInStart(handle) == MMSYSERR_NODEVICE) return true;
+          waveInReset(handle);
+          return false;
+        },
+        5s);
+    EXPECT_TRUE(refused) << "Start still succeeds with the server gone";
+    EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE).rfind("The connection to the audio server was lost (", 0),
+              0u)
         << ErrorText(MMSYSERR_NODEVICE);
   }
   EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);

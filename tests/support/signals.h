@@ -13,12 +13,16 @@ namespace testsig {
 
 using Signal = std::function<std::int16_t(std::int64_t)>;
 
+// amplitude * sin(2 pi hz t / rate), rounded, for the sample at (fractional) index t.
+inline std::int16_t SineSample(double hz, double amplitude, double t, int rate = kSampleRate) {
+  return static_cast<std::int16_t>(
+      std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * t / rate)));
+}
+
 // amplitude * sin(2 pi hz (n - shift) / 44100), rounded.
 inline Signal SineSignal(double hz, double amplitude, double shift = 0) {
   return [hz, amplitude, shift](std::int64_t n) {
-    return static_cast<std::int16_t>(
-        std::lround(amplitude * std::sin(2 * std::numbers::pi * hz *
-                                         (static_cast<double>(n) - shift) / kSampleRate)));
+    return SineSample(hz, amplitude, static_cast<double>(n) - shift);
   };
 }
 

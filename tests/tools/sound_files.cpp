@@ -1,5 +1,7 @@
 #include "sound_files.h"
 
+#include "signals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -11,8 +13,7 @@ namespace testsound {
 std::vector<std::int16_t> Tone(double hz, double amplitude, std::size_t count, int rate) {
   std::vector<std::int16_t> samples(count);
   for (std::size_t i = 0; i < count; ++i) {
-    samples[i] = static_cast<std::int16_t>(
-        std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate)));
+    samples[i] = testsig::SineSample(hz, amplitude, static_cast<double>(i), rate);
   }
   return samples;
 }
