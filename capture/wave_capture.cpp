@@ -37,7 +37,8 @@ SampleBlock CopyBlock(const char* buffer) {
   SampleBlock block;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
   for (int i = 0; i < kBlockLength; ++i) {
-    block[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    block[static_cast<std::size_t>(i)] =
+        static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   }
   return block;
 }

@@ -9,11 +9,12 @@
 #include "block_analysis.h"
 #include "reading_summary.h"
 
-// "file" (only when `file` is given), "block", "time", every field of BlockAnalysis under its
-// own name, "FrequencyText", and for a stable block "NoteName", "Cents", "CentsText".
+// Keys are PascalCase throughout, as the analysis names its fields. "File" (only when `file` is
+// given), "Block", "Time", every field of BlockAnalysis under its own name, "FrequencyText", and
+// for a stable block "NoteName", "Cents", "CentsText".
 void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std::int64_t block,
                      const BlockAnalysis& analysis);
 
-// "file", "blocks", "stableBlocks", and when a block was stable "medianFrequency",
-// "medianFrequencyText", "NoteName", "Cents", "CentsText".
+// "File", "Blocks", "StableBlocks", and when a block was stable "MedianFrequency",
+// "MedianFrequencyText", "NoteName", "Cents", "CentsText".
 void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary);

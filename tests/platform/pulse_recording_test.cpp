@@ -57,8 +57,11 @@ class Recording : public ::testing::Test {
   }
   void Queue(int i) {
     buffers.Arm(i);
-    ASSERT_EQ(waveInPrepareHeader(handle, &buffers.headers[i], kHeaderSize), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[i], kHeaderSize), MMSYSERR_NOERROR);
+    ASSERT_EQ(
+        waveInPrepareHeader(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
+        MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
+              MMSYSERR_NOERROR);
   }
   bool WaitForMessages(std::size_t count) {
     return PumpUntil([&] { return window.messages.size() >= count; }, 5s);
@@ -122,8 +125,8 @@ TEST_F(Recording, RecordsATonePlayedIntoTheDefaultSource) {
     EXPECT_EQ(message.Msg, MM_WIM_DATA);
     EXPECT_EQ(message.WParam, reinterpret_cast<std::uintptr_t>(handle));
     EXPECT_EQ(message.LParam, buffers.Address(i));
-    EXPECT_EQ(buffers.headers[i].dwBytesRecorded, kBlockBytes);
-    EXPECT_EQ(buffers.headers[i].dwFlags, WHDR_PREPARED | WHDR_DONE);
+    EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwBytesRecorded, kBlockBytes);
+    EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwFlags, WHDR_PREPARED | WHDR_DONE);
     // 4096 samples of 440 Hz at 44100 Hz hold 40.9 periods; amplitude 0.5 of full scale.
     EXPECT_NEAR(RisingCrossings(buffers.Samples(i), kSamples), 41, 1);
     EXPECT_NEAR(Peak(buffers.Samples(i), kSamples), 16384, 500);
@@ -299,8 +302,8 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledOrHung, ServerFailure, ::testing::Values(SIGKILL, SIGSTOP),
-                         [](const auto& info) {
-                           return std::string(info.param == SIGKILL ? "Killed" : "Hung");
+                         [](const auto& param) {
+                           return std::string(param.param == SIGKILL ? "Killed" : "Hung");
                          });
 
 }  // namespace

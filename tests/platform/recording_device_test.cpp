@@ -40,7 +40,7 @@ class DeviceCore : public ::testing::Test {
     }
   }
   unsigned char Byte(int buffer, std::size_t at) const {
-    return static_cast<unsigned char>(buffers.data[buffer][at]);
+    return static_cast<unsigned char>(buffers.data[static_cast<std::size_t>(buffer)][at]);
   }
 
   MessageWindow window;
@@ -61,10 +61,11 @@ TEST_F(DeviceCore, ChunksOfAnySizeFillTheBuffersInOrder) {
     ASSERT_EQ(device->Start(), MMSYSERR_NOERROR);
     Feed(2 * kBlockBytes, chunk);
     for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(buffers.headers[i].dwBytesRecorded, kBlockBytes);
-      EXPECT_EQ(buffers.headers[i].dwFlags, WHDR_PREPARED | WHDR_DONE);
-      EXPECT_EQ(Byte(i, 0), static_cast<unsigned char>(i * kBlockBytes));
-      EXPECT_EQ(Byte(i, kBlockBytes - 1), static_cast<unsigned char>((i + 1) * kBlockBytes - 1));
+      EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwBytesRecorded, kBlockBytes);
+      EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwFlags, WHDR_PREPARED | WHDR_DONE);
+      EXPECT_EQ(Byte(i, 0), static_cast<unsigned char>(static_cast<DWORD>(i) * kBlockBytes));
+      EXPECT_EQ(Byte(i, kBlockBytes - 1),
+                static_cast<unsigned char>(static_cast<DWORD>(i + 1) * kBlockBytes - 1));
     }
     for (std::size_t at = 1; at < kBlockBytes; ++at) {
       ASSERT_EQ(static_cast<unsigned char>(Byte(1, at) - Byte(1, at - 1)), 1) << at;

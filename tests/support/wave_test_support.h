@@ -33,7 +33,8 @@ class MessageWindow : public QObject {
   }
 };
 
-// Two buffers of one block each, with headers armed as the capture cycle arms them.
+// Two buffers of one block each, with headers armed as the capture cycle arms them. Buffers are
+// numbered 0 and 1, as the capture cycle numbers them.
 struct BlockBuffers {
   alignas(8) std::array<std::array<char, kBlockBytes>, 2> data{};
   std::array<WAVEHDR, 2> headers{};
@@ -41,11 +42,14 @@ struct BlockBuffers {
   BlockBuffers() { Arm(0), Arm(1); }
   BlockBuffers(const BlockBuffers&) = delete;  // the headers point into this very object
   BlockBuffers& operator=(const BlockBuffers&) = delete;
-  void Arm(int i) { headers[i] = WAVEHDR{data[i].data(), kBlockBytes, 0, 0, 0, 0}; }
-  std::intptr_t Address(int i) { return reinterpret_cast<std::intptr_t>(&headers[i]); }
+  void Arm(int i) { headers[Slot(i)] = WAVEHDR{data[Slot(i)].data(), kBlockBytes, 0, 0, 0, 0}; }
+  std::intptr_t Address(int i) { return reinterpret_cast<std::intptr_t>(&headers[Slot(i)]); }
   const std::int16_t* Samples(int i) const {
-    return reinterpret_cast<const std::int16_t*>(data[i].data());
+    return reinterpret_cast<const std::int16_t*>(data[Slot(i)].data());
   }
+
+ private:
+  static std::size_t Slot(int i) { return static_cast<std::size_t>(i); }
 };
 
 inline void DeliverPostedEvents() { QCoreApplication::sendPostedEvents(); }

@@ -28,7 +28,7 @@ constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 void WriteCutShort(const std::string& path, int format, double keep) {
   WriteSound(path, format, kSampleRate, 1, Noise(6 * kBlockLength));
   const auto size = std::filesystem::file_size(path);
-  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size * keep));
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(static_cast<double>(size) * keep));
 }
 
 int CountLinesWith(const std::string& text, const std::string& part) {
@@ -181,7 +181,9 @@ TEST(AnalyseErrors, ShortInputsAreNotErrors) {
     if (c.raw) args.insert(args.begin(), "--raw");
     const ToolRun run = RunTool(args);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(Lines(run.Out).size(), 1u + c.rows) << "the header and the rows\n" << run.Out;
+    EXPECT_EQ(Lines(run.Out).size(), 1u + static_cast<std::size_t>(c.rows))
+        << "the header and the rows\n"
+        << run.Out;
     ASSERT_EQ(Lines(run.Err).size(), 1u) << run.Err;
     EXPECT_NE(run.Err.find("sonimet-analyse: " + path + ": " + c.note), std::string::npos)
         << run.Err;

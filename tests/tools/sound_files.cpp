@@ -36,7 +36,8 @@ std::vector<std::int16_t> Joined(const std::vector<std::vector<std::int16_t>>& p
 
 SampleBlock BlockOf(const std::vector<std::int16_t>& samples, std::size_t index) {
   SampleBlock block;
-  std::copy_n(samples.begin() + index * kBlockLength, kBlockLength, block.begin());
+  std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(index * kBlockLength), kBlockLength,
+              block.begin());
   return block;
 }
 
