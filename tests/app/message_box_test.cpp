@@ -10,44 +10,16 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "recording_presenter.h"
 #include "wave_test_support.h"
 
 namespace {
 
-struct Shown {
-  QObject* owner;
-  std::string text, caption;
-  unsigned flags;
-};
-
-// Records the boxes; the application's window is the one the Qt boxes would belong to.
-class RecordingPresenter : public MessageBoxPresenter {
- public:
-  explicit RecordingPresenter(std::vector<Shown>* shown) : shown_(shown) {}
-  int Show(QObject* owner, const std::string& text, const std::string& caption,
-           unsigned flags) override {
-    shown_->push_back({owner, text, caption, flags});
-    return IDOK;
-  }
-  QObject* ApplicationWindow() override { return qt_->ApplicationWindow(); }
-
- private:
-  std::vector<Shown>* shown_;
-  std::unique_ptr<MessageBoxPresenter> qt_ = MakeQtMessageBoxPresenter();
-};
-
-class MessageBoxes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous = SetMessageBoxPresenter(std::make_unique<RecordingPresenter>(&shown));
-  }
-  void TearDown() override { SetMessageBoxPresenter(std::move(previous)); }
-
-  std::vector<Shown> shown;
-  std::unique_ptr<MessageBoxPresenter> previous;
-};
-
-TEST_F(MessageBoxes, CaptionsAndOwners) {
+// The application's box belongs to the window the Qt boxes would choose.
+TEST(MessageBoxes, CaptionsAndOwners) {
+  RecordedBoxes boxes;
+  std::shared_ptr<MessageBoxPresenter> qt = MakeQtMessageBoxPresenter();
+  boxes.SetApplicationWindow([qt] { return qt->ApplicationWindow(); });
   QWidget main_window;
   main_window.show();
   QWidget other;  // a top-level widget that is not on screen
@@ -58,6 +30,7 @@ TEST_F(MessageBoxes, CaptionsAndOwners) {
   EXPECT_EQ(
       ApplicationMessageBox("Connection refused", "Failed to open waveform input device.", warning),
       IDOK);
+  const std::vector<ShownBox>& shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0].caption, "Error") << "a null caption shows the default";
   EXPECT_EQ(shown[0].owner, &other);
