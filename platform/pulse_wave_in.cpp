@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::uint32_t kFragmentBytes = kBufferBytes;  // about one block reaches us at a time
-static_assert(kRecordingBits == 16);  // the sample format below
+static_assert(kRecordingBits == 16);                    // the sample format below
 constexpr pa_sample_spec kRecordingSpec = {PA_SAMPLE_S16LE, kRecordingRate, kRecordingChannels};
 
 class PulseRecordSource : public WaveSource {

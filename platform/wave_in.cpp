@@ -56,8 +56,7 @@ class LayerDriver : public WaveInDriver {
     if (uDeviceID != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
     if (!IsRecordingFormat(*pwfx)) return WAVERR_BADFORMAT;
 
-    QObject* window =
-        fdwOpen == CALLBACK_WINDOW ? reinterpret_cast<QObject*>(dwCallback) : nullptr;
+    QObject* window = fdwOpen == CALLBACK_WINDOW ? reinterpret_cast<QObject*>(dwCallback) : nullptr;
     auto device = std::make_shared<RecordingDevice>(window);
     std::unique_ptr<WaveSource> source;
     if (MMRESULT failed = backend_->Open(device, &source)) return failed;

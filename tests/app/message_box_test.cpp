@@ -1,7 +1,5 @@
 // Message boxes: captions and owners through a recording presenter, and the real Qt box: modal,
 // with the icon the flags ask for, and a nested event loop that keeps posted events flowing.
-#include "qt_message_box.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "qt_message_box.h"
 #include "recording_presenter.h"
 #include "wave_test_support.h"
 

@@ -209,8 +209,8 @@ TEST_F(SharedServerTest, WindowGoesAwayWhileRecording) {
     // Part of the way into the next buffer.
     const std::shared_ptr<RecordingDevice> device = FindDevice(handle);
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return device->FrontRemaining() < kBufferBytes; },
-                             kReadingBound));
+    ASSERT_TRUE(
+        ProcessUntil([&] { return device->FrontRemaining() < kBufferBytes; }, kReadingBound));
     if (close_first) form->close();
     form.reset();
     EXPECT_TRUE(device->Closed()) << "the device outlived its window";

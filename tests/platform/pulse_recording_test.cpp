@@ -291,8 +291,8 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
         },
         5s);
     EXPECT_TRUE(refused) << "Start still succeeds with the server gone";
-    EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE).rfind("The connection to the audio server was lost (", 0),
-              0u)
+    EXPECT_EQ(
+        ErrorText(MMSYSERR_NODEVICE).rfind("The connection to the audio server was lost (", 0), 0u)
         << ErrorText(MMSYSERR_NODEVICE);
   }
   EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);

@@ -76,4 +76,3 @@ TEST(DevCapsWhileRecording, BlocksKeepArrivingBehindTheBox) {
 }
 
 }  // namespace
-

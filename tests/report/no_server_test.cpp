@@ -68,9 +68,8 @@ TEST(NoServer, ReportSaysNoDeviceAnswered) {
   ScopedEnv address("PULSE_SERVER", "unix:/nonexistent/sonimet/native");
   ExpectCallsFailAndFillNothing();
   const char* const kWhy = "(no device answered: No audio server is running (Connection refused))";
-  EXPECT_THAT(PressDevCaps("no server"),
-              ElementsAre(std::string("WaveOut driver: ") + kWhy, "",
-                          std::string("WaveIn driver: ") + kWhy));
+  EXPECT_THAT(PressDevCaps("no server"), ElementsAre(std::string("WaveOut driver: ") + kWhy, "",
+                                                     std::string("WaveIn driver: ") + kWhy));
 }
 
 TEST(SilentServer, ReportSaysNoDeviceAnsweredAfterTheWait) {

@@ -139,12 +139,11 @@ TEST(AnalyseErrors, UnreadableFileIsNamedWithItsCause) {
   ScratchDir dir;
   const std::string path = dir.Path("locked.wav");
   // Only the file's own mode stands in the way: its directory is open to everyone.
-  std::filesystem::permissions(std::filesystem::path(path).parent_path(),
-                               std::filesystem::perms::owner_all |
-                                   std::filesystem::perms::group_read |
-                                   std::filesystem::perms::group_exec |
-                                   std::filesystem::perms::others_read |
-                                   std::filesystem::perms::others_exec);
+  std::filesystem::permissions(
+      std::filesystem::path(path).parent_path(),
+      std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+          std::filesystem::perms::others_exec);
   WriteSound(path, kWav16, kSampleRate, 1, Tone(440, 10000, kBlockLength));
   chmod(path.c_str(), 0);
   const ToolRun run = RunToolUnprivileged({path});

@@ -1,12 +1,12 @@
 #include "sound_files.h"
 
-#include "signals.h"
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
+
+#include "signals.h"
 
 namespace testsound {
 
