@@ -92,6 +92,19 @@ TEST(QtMessageBox, ShowsTheFlagsIconAndKeepsEventsFlowing) {
   SetMessageBoxPresenter(std::move(previous));
 }
 
+// The application as set up for the run (the tests' main sets it up as the program does) shows
+// real Qt boxes, not lines on standard error.
+TEST(QtMessageBox, TheConfiguredApplicationShowsThem) {
+  MessageWindow window;
+  BoxSeen seen;
+  InspectWhenShown(&seen, &window);
+  EXPECT_EQ(ApplicationMessageBox("Connection refused", "Failed to open waveform input device.",
+                                  MB_OK | MB_ICONWARNING),
+            IDOK);
+  EXPECT_EQ(seen.title, "Failed to open waveform input device.");
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+}
+
 // Without a presenter of the program's own, a box goes to standard error, caption first.
 TEST(MessageBoxDefault, WritesTheBoxToStandardError) {
   auto previous = SetMessageBoxPresenter(nullptr);
