@@ -29,7 +29,8 @@ std::int64_t SumOfSquares(const SampleBlock& block, int begin, int end) {
   __m128i acc = _mm_setzero_si128();
   const __m128i zero = _mm_setzero_si128();
   for (; i + 8 <= end; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block[i]));
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block[static_cast<std::size_t>(i)]));
     const __m128i pairs = _mm_madd_epi16(v, v);
     acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(pairs, zero));
     acc = _mm_add_epi64(acc, _mm_unpackhi_epi32(pairs, zero));
@@ -39,7 +40,7 @@ std::int64_t SumOfSquares(const SampleBlock& block, int begin, int end) {
   sum = lanes[0] + lanes[1];
 #endif
   for (; i < end; ++i) {
-    const std::int32_t s = block[i];
+    const std::int32_t s = block[static_cast<std::size_t>(i)];
     sum += s * s;
   }
   return sum;
@@ -56,7 +57,7 @@ void BandMasks(const SampleBlock& block, int base, std::int16_t threshold, std::
   const __m128i low = _mm_set1_epi16(static_cast<std::int16_t>(-threshold));
   const __m128i high = _mm_set1_epi16(threshold);
   for (int k = 0; k < kWord; k += 16) {
-    const auto* p = reinterpret_cast<const __m128i*>(&block[base + k]);
+    const auto* p = reinterpret_cast<const __m128i*>(&block[static_cast<std::size_t>(base + k)]);
     const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1);
     const auto lo = static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(
         _mm_packs_epi16(_mm_cmplt_epi16(a, low), _mm_cmplt_epi16(b, low)))));
@@ -92,7 +93,7 @@ void ScanRisingCrossings(const SampleBlock& block, BlockAnalysis& a) {
       ++a.Periods;
       if (a.Periods == 0) a.FirstCrossing = i;
       a.LastCrossing = i;
-      a.Crossings[a.CrossingCount++] = i;
+      a.Crossings[static_cast<std::size_t>(a.CrossingCount++)] = i;
     }
     const std::uint64_t events = below | above;
     if (events != 0) low_in = (below >> (63 - __builtin_clzll(events))) & 1;
@@ -110,7 +111,8 @@ bool PeriodsAreEven(const BlockAnalysis& a) {
   const std::int32_t average = (a.LastCrossing - a.FirstCrossing) / a.Periods;
   const std::int32_t tolerance = average / 50 + 2;
   for (std::int32_t j = 0; j < a.Periods; ++j) {
-    const std::int32_t gap = a.Crossings[j + 1] - a.Crossings[j];
+    const std::int32_t gap =
+        a.Crossings[static_cast<std::size_t>(j + 1)] - a.Crossings[static_cast<std::size_t>(j)];
     if (std::abs(gap - average) > tolerance) return false;
   }
   return true;

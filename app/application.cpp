@@ -6,14 +6,16 @@
 #include <exception>
 
 #include "message_box.h"
+#include "qt_message_box.h"
 
 void ConfigureApplication(QApplication& application) {
   // No display name: Qt would append it to the window's caption, which must read as designed.
   QApplication::setApplicationName("sonimet");
-  QApplication::setApplicationVersion("1.3");
+  QApplication::setApplicationVersion(SONIMET_VERSION_SHORT);
   // The installed desktop entry, so that a Wayland desktop shows the window with its icon.
   QGuiApplication::setDesktopFileName(SONIMET_APP_ID);
   application.setStyle("Fusion");
+  SetMessageBoxPresenter(MakeQtMessageBoxPresenter());
 
   // Arial's metric twin keeps the readouts inside their boxes; the dialog face of the design
   // becomes the nearest sans face at hand.

@@ -3,10 +3,12 @@
 
 #include <functional>
 
+#include "sonimet_version.h"
+
 class QApplication;
 
 // Caption of the application's error messages.
-inline constexpr char kApplicationTitle[] = "Sonimet v1.3";
+inline constexpr char kApplicationTitle[] = "Sonimet v" SONIMET_VERSION_SHORT;
 
 // Names, style and font substitutes, before any window is made. The form is laid out in fixed
 // pixels, so it gets one style on every desktop and faces with the designed metrics.

@@ -52,7 +52,7 @@ void TForm1::DrawScopeGuides() {
 void TForm1::DrawTrace(const SampleBlock& block, int scale) {
   TCanvas canvas(*Image1);
   for (int k = 0; k < kTracePoints; ++k) {
-    const int sample = block[k * kSamplesPerPoint];
+    const int sample = block[static_cast<std::size_t>(k * kSamplesPerPoint)];
     const int y = kZeroLine - (sample * kPixelsPerLevel) / scale;  // integer division, toward zero
     if (k == 0) {
       canvas.MoveTo(k, y);

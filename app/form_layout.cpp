@@ -10,13 +10,14 @@
 #include "main_window.h"
 #include "readout_colours.h"
 #include "shape.h"
+#include "sonimet_version.h"
 #include "track_bar.h"
 
 namespace {
 
-// SONIMET_WEB_HOST comes from the build (a CMake cache variable).
+// The host is a CMake cache variable, the version the project's.
 constexpr char kSeeAlso[] = "See also: http://" SONIMET_WEB_HOST "/audio/";
-constexpr char kCaption[] = "Sonimet v1.3  (c) the Sonimet authors";
+constexpr char kCaption[] = "Sonimet v" SONIMET_VERSION_SHORT "  (c) the Sonimet authors";
 const QStringList kFilters = {"Unfiltered", "A 440", "C 262"};
 
 struct Box {

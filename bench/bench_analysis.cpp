@@ -15,7 +15,8 @@ namespace {
 SampleBlock Sine(double hz, double amplitude) {
   SampleBlock b{};
   for (int i = 0; i < kBlockLength; ++i)
-    b[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * i / kSampleRate));
+    b[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+        amplitude * std::sin(2 * std::numbers::pi * hz * i / kSampleRate));
   return b;
 }
 

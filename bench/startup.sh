@@ -7,7 +7,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-build/app/sonimet}
 runs=${2:-5}
-caption='^Sonimet v1\.3  \(c\) the Sonimet authors$'
+# The caption shows the project's major.minor version, as CMakeLists.txt declares it.
+version=$(sed -n 's/^project(Sonimet VERSION \([0-9]*\.[0-9]*\).*/\1/p' "$here/../CMakeLists.txt")
+[ -n "$version" ] || { echo "startup: no project version in CMakeLists.txt" >&2; exit 1; }
+caption="^Sonimet v${version//./\\.}  \\(c\\) the Sonimet authors\$"
 
 for tool in Xvfb python3; do
   command -v "$tool" >/dev/null || { echo "startup: $tool is needed" >&2; exit 1; }

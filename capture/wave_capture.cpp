@@ -1,6 +1,5 @@
 #include "wave_capture.h"
 
-#include <QWidget>
 #include <chrono>
 #include <thread>
 
@@ -20,17 +19,9 @@ constexpr const char* kOpenFailedCaption = "Failed to open waveform input device
 constexpr const char* kReadFailedText = "Failed to read block from device";
 constexpr const char* kStartFailedText = "Failed to start recording";
 
-WAVEFORMATEX RecordingFormat() {
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = 1;
-  format.nSamplesPerSec = kSampleRate;
-  format.nAvgBytesPerSec = kSampleRate * 2;
-  format.nBlockAlign = 2;
-  format.wBitsPerSample = 16;
-  format.cbSize = 0;
-  return format;
-}
+// A buffer as recorded is one block as analysed.
+static_assert(kRecordingRate == kSampleRate && kBlockFrames == kBlockLength);
+static_assert(kRecordingChannels == 1 && kRecordingBits == 16);
 
 void ArmHeader(WAVEHDR& header, char* buffer) {
   header.lpData = buffer;
@@ -46,7 +37,8 @@ SampleBlock CopyBlock(const char* buffer) {
   SampleBlock block;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
   for (int i = 0; i < kBlockLength; ++i) {
-    block[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    block[static_cast<std::size_t>(i)] =
+        static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   }
   return block;
 }
@@ -152,7 +144,7 @@ bool WaveCapture::QueueBuffer(int index) {
 }
 
 void WaveCapture::ShowDeviceFailure(const char* text) {
-  MessageBoxA(qobject_cast<QWidget*>(window_), text, nullptr, MB_OK | MB_ICONWARNING);
+  MessageBoxA(window_, text, nullptr, MB_OK | MB_ICONWARNING);
 }
 
 // Waits until the device has handed both buffers back, then closes it. A device that has not

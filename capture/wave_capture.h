@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "block_analysis.h"
+#include "recording_format.h"
 #include "sample_block.h"
 #include "wave_audio.h"
 #include "wave_message.h"

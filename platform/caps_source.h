@@ -8,7 +8,7 @@
 class CapsSource {
  public:
   virtual ~CapsSource() = default;
-  // Each fills its record only on MMSYSERR_NOERROR and answers within about a second.
+  // Each fills its record only on MMSYSERR_NOERROR and answers within a bounded time.
   virtual MMRESULT OutCaps(WAVEOUTCAPSA* caps) = 0;
   virtual MMRESULT InCaps(WAVEINCAPSA* caps) = 0;
   virtual MMRESULT OutVolume(DWORD* volume) = 0;

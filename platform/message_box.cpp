@@ -1,66 +1,38 @@
 #include "message_box.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QWidget>
+#include <cstdio>
 
 namespace {
 
-QMessageBox::Icon IconFor(unsigned flags) {
-  switch (flags & 0xF0u) {
-    case MB_ICONERROR:
-      return QMessageBox::Critical;
-    case MB_ICONWARNING:
-      return QMessageBox::Warning;
-    case MB_ICONINFORMATION:
-      return QMessageBox::Information;
-    default:
-      return QMessageBox::NoIcon;
-  }
-}
-
-// A real modal box. exec() runs a nested event loop, so posted events (blocks of sound) are
-// still handled while it is open.
-class QtMessageBoxPresenter : public MessageBoxPresenter {
+// For a program without a window: the box's caption and text on standard error.
+class StandardErrorPresenter : public MessageBoxPresenter {
  public:
-  int Show(QWidget* owner, const std::string& text, const std::string& caption,
-           unsigned flags) override {
-    QMessageBox box(IconFor(flags), QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, owner);
-    box.exec();
-    return IDOK;  // the only button
+  int Show(QObject* /*owner*/, const std::string& text, const std::string& caption,
+           unsigned /*flags*/) override {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return IDOK;
   }
 };
 
 std::unique_ptr<MessageBoxPresenter>& Presenter() {
-  static std::unique_ptr<MessageBoxPresenter> presenter = std::make_unique<QtMessageBoxPresenter>();
+  static std::unique_ptr<MessageBoxPresenter> presenter =
+      std::make_unique<StandardErrorPresenter>();
   return presenter;
-}
-
-// The active window, else the first top-level window on screen (the main window is the only one
-// the program shows), else none.
-QWidget* MainWindow() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
-  if (QWidget* active = QApplication::activeWindow()) return active;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->isWindow() && widget->isVisible()) return widget;
-  }
-  return nullptr;
 }
 
 }  // namespace
 
 std::unique_ptr<MessageBoxPresenter> SetMessageBoxPresenter(
     std::unique_ptr<MessageBoxPresenter> p) {
-  if (!p) p = std::make_unique<QtMessageBoxPresenter>();
+  if (!p) p = std::make_unique<StandardErrorPresenter>();
   Presenter().swap(p);
   return p;
 }
 
-int MessageBoxA(QWidget* owner, const char* text, const char* caption, unsigned flags) {
+int MessageBoxA(QObject* owner, const char* text, const char* caption, unsigned flags) {
   return Presenter()->Show(owner, text ? text : "", caption ? caption : "Error", flags);
 }
 
 int ApplicationMessageBox(const char* text, const char* caption, unsigned flags) {
-  return MessageBoxA(MainWindow(), text, caption, flags);
+  return MessageBoxA(Presenter()->ApplicationWindow(), text, caption, flags);
 }

@@ -1,7 +1,7 @@
-// Answers the capability and volume calls from PulseAudio. Every query opens a fresh connection on
-// its own threaded main loop, asks for the server's default device names, then for the one
-// device's details, and closes again. A single deadline a second after the start wakes every
-// wait, so a missing or hung server costs the window at most about a second per query.
+// Answers the capability and volume calls from PulseAudio. Every query opens a fresh connection
+// (the one kind recording uses, with the same bound and wordings), asks for the server's default
+// device names, then for the one device's details, and closes again. One deadline for the whole
+// query, so a missing or hung server costs the window a bounded wait per query.
 #include "pulse_caps.h"
 
 #include <pulse/pulseaudio.h>
@@ -12,11 +12,10 @@
 #include <functional>
 #include <string>
 
+#include "pulse_connection.h"
 #include "wave_error_text.h"
 
 namespace {
-
-constexpr pa_usec_t kQueryBound = PA_USEC_PER_SEC;
 
 // Records why a query failed, so the text for its code names the cause.
 MMRESULT Failure(MMRESULT code, const std::string& why) {
@@ -37,10 +36,7 @@ struct DeviceFacts {
 // One connection to the server, from connect to disconnect.
 class PulseQuery {
  public:
-  PulseQuery() : loop_(pa_threaded_mainloop_new()) {}
-  ~PulseQuery();
-  PulseQuery(const PulseQuery&) = delete;
-  PulseQuery& operator=(const PulseQuery&) = delete;
+  PulseQuery() : deadline_(PulseDeadline()) {}
 
   // Each returns MMSYSERR_NOERROR or the code of what went wrong.
   MMRESULT Connect();
@@ -50,8 +46,9 @@ class PulseQuery {
 
  private:
   struct Answer {
-    explicit Answer(PulseQuery* owner) : query(owner) {}
-    PulseQuery* query;
+    explicit Answer(pa_threaded_mainloop* answer_loop) : loop(answer_loop) {}
+    void Signal() const { pa_threaded_mainloop_signal(loop, 0); }
+    pa_threaded_mainloop* loop;
     bool done = false;
     bool found = false;
   };
@@ -65,8 +62,6 @@ class PulseQuery {
     DeviceFacts facts;
   };
 
-  static void OnStateChange(pa_context* context, void* self);
-  static void OnDeadline(pa_mainloop_api* api, pa_time_event* event, const timeval* tv, void* self);
   static void OnServerInfo(pa_context* context, const pa_server_info* info, void* answer);
   // Sinks and sources answer with different info types that hold the same fields.
   template <typename Info>
@@ -77,18 +72,13 @@ class PulseQuery {
   template <typename Info>
   MMRESULT Device(const std::string& name, InfoByName<Info> get_info, DeviceFacts* facts);
 
-  // With the loop locked: waits until done() holds, the connection fails or the deadline passes.
-  MMRESULT WaitUntil(const std::function<bool()>& done);
   // With the loop locked: waits for op to finish, then lets it go.
   MMRESULT Finish(pa_operation* op, const Answer& answer);
-  void Signal() { pa_threaded_mainloop_signal(loop_, 0); }
-  std::string ServerError() const { return pa_strerror(pa_context_errno(context_)); }
+  pa_threaded_mainloop* Loop() const { return connection_->Loop(); }
+  pa_context* Context() const { return connection_->Context(); }
 
-  pa_threaded_mainloop* loop_;
-  pa_context* context_ = nullptr;
-  pa_time_event* deadline_ = nullptr;
-  bool started_ = false;
-  bool timed_out_ = false;
+  const pa_usec_t deadline_;
+  std::unique_ptr<PulseConnection> connection_;
 };
 
 // Unlocks the loop when the query's steps are done with it.
@@ -103,78 +93,28 @@ class LoopLock {
   pa_threaded_mainloop* loop_;
 };
 
-PulseQuery::~PulseQuery() {
-  if (loop_ == nullptr) return;
-  // Once the loop's thread has stopped, nothing calls back into this object.
-  if (started_) pa_threaded_mainloop_stop(loop_);
-  if (context_ != nullptr) {
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
-  }
-  if (deadline_ != nullptr) pa_threaded_mainloop_get_api(loop_)->time_free(deadline_);
-  pa_threaded_mainloop_free(loop_);
-}
-
-void PulseQuery::OnStateChange(pa_context*, void* self) {
-  static_cast<PulseQuery*>(self)->Signal();
-}
-
-void PulseQuery::OnDeadline(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-  auto* query = static_cast<PulseQuery*>(self);
-  query->timed_out_ = true;
-  query->Signal();
-}
-
 MMRESULT PulseQuery::Connect() {
-  if (loop_ == nullptr) return MMSYSERR_NOMEM;
-  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-  context_ = pa_context_new(api, "Sonimet");
-  if (context_ == nullptr) return MMSYSERR_NOMEM;
-  pa_context_set_state_callback(context_, OnStateChange, this);
-  timeval when;
-  pa_gettimeofday(&when);
-  pa_timeval_add(&when, kQueryBound);
-  deadline_ = api->time_new(api, &when, OnDeadline, this);
-  // Never start a server of our own: with none running, the device is simply not there.
-  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return Failure(MMSYSERR_NODEVICE,
-                   "The audio server could not be reached (" + ServerError() + ")");
-  }
-  if (pa_threaded_mainloop_start(loop_) < 0) {
-    return Failure(MMSYSERR_ERROR, "The audio connection could not start its thread");
-  }
-  started_ = true;
-  LoopLock lock(loop_);
-  return WaitUntil([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; });
-}
-
-MMRESULT PulseQuery::WaitUntil(const std::function<bool()>& done) {
-  while (!done()) {
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
-      return Failure(MMSYSERR_NODEVICE,
-                     "The audio server could not be reached (" + ServerError() + ")");
-    }
-    if (timed_out_) {
-      return Failure(MMSYSERR_ERROR, "The audio server did not answer within a second");
-    }
-    pa_threaded_mainloop_wait(loop_);
-  }
-  return MMSYSERR_NOERROR;
+  int error = 0;
+  connection_ = PulseConnection::Connect("Sonimet", deadline_, &error);
+  return connection_ ? MMSYSERR_NOERROR : PulseFailure(error);
 }
 
 MMRESULT PulseQuery::Finish(pa_operation* op, const Answer& answer) {
-  if (op == nullptr) {
-    return Failure(MMSYSERR_NODEVICE, "The audio server refused the query (" + ServerError() + ")");
-  }
-  const MMRESULT result =
-      WaitUntil([&] { return answer.done || pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+  if (op == nullptr) return PulseFailure(pa_context_errno(Context()));
+  const bool settled = connection_->WaitLocked(
+      [&] {
+        return answer.done || pa_operation_get_state(op) != PA_OPERATION_RUNNING ||
+               connection_->BrokenLocked() != 0;
+      },
+      deadline_);
   if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
   pa_operation_unref(op);
-  if (result != MMSYSERR_NOERROR) return result;
+  if (!settled) return PulseFailure(PA_ERR_TIMEOUT);
+  if (const int broken = connection_->BrokenLocked()) return PulseFailure(broken);
   if (!answer.found) {
-    return Failure(MMSYSERR_NODEVICE,
-                   "The audio server has no such device (" + ServerError() + ")");
+    return Failure(MMSYSERR_NODEVICE, "The audio server has no such device (" +
+                                          std::string(pa_strerror(pa_context_errno(Context()))) +
+                                          ")");
   }
   return MMSYSERR_NOERROR;
 }
@@ -187,14 +127,14 @@ void PulseQuery::OnServerInfo(pa_context*, const pa_server_info* info, void* ans
     names->found = true;
   }
   names->done = true;
-  names->query->Signal();
+  names->Signal();
 }
 
 MMRESULT PulseQuery::DefaultNames(std::string* sink, std::string* source) {
-  LoopLock lock(loop_);
-  NamesAnswer answer(this);
+  LoopLock lock(Loop());
+  NamesAnswer answer(Loop());
   const MMRESULT result =
-      Finish(pa_context_get_server_info(context_, OnServerInfo, &answer), answer);
+      Finish(pa_context_get_server_info(Context(), OnServerInfo, &answer), answer);
   *sink = answer.sink;
   *source = answer.source;
   return result;
@@ -296,16 +236,16 @@ void PulseQuery::OnDeviceInfo(pa_context*, const Info* info, int eol, void* answ
   } else {
     device->done = true;
   }
-  device->query->Signal();
+  device->Signal();
 }
 
 template <typename Info>
 MMRESULT PulseQuery::Device(const std::string& name, InfoByName<Info> get_info,
                             DeviceFacts* facts) {
   if (name.empty()) return Failure(MMSYSERR_NODEVICE, "The audio server names no default device");
-  LoopLock lock(loop_);
-  DeviceAnswer answer(this);
-  pa_operation* op = get_info(context_, name.c_str(), OnDeviceInfo<Info>, &answer);
+  LoopLock lock(Loop());
+  DeviceAnswer answer(Loop());
+  pa_operation* op = get_info(Context(), name.c_str(), OnDeviceInfo<Info>, &answer);
   const MMRESULT result = Finish(op, answer);
   if (result == MMSYSERR_NOERROR) *facts = answer.facts;
   return result;

@@ -6,5 +6,5 @@
 
 #include "caps_source.h"
 
-// Each query opens its own short-lived connection and gives up after about a second.
+// Each query opens its own short-lived connection and gives up after kPulseBound (1.5 s).
 std::unique_ptr<CapsSource> MakePulseCaps();

@@ -1,6 +1,29 @@
 #include "pulse_connection.h"
 
+#include <string>
+
+#include "wave_error_text.h"
+
 namespace {
+
+struct ErrorCause {
+  int error;  // PulseAudio's
+  MMRESULT code;
+  const char* cause;
+};
+
+constexpr ErrorCause kErrorCauses[] = {
+    {PA_ERR_CONNECTIONREFUSED, MMSYSERR_NODEVICE, "No audio server is running"},
+    {PA_ERR_INVALIDSERVER, MMSYSERR_NODEVICE, "No audio server is running"},
+    {PA_ERR_TIMEOUT, MMSYSERR_NODEVICE, "The audio server did not answer in time"},
+    {PA_ERR_CONNECTIONTERMINATED, MMSYSERR_NODEVICE, "The connection to the audio server was lost"},
+    {PA_ERR_KILLED, MMSYSERR_NODEVICE, "The connection to the audio server was lost"},
+    {PA_ERR_NOENTITY, MMSYSERR_NODEVICE, "The audio server has no recording device"},
+    {PA_ERR_ACCESS, MMSYSERR_NOTENABLED, "The audio server refused access"},
+    {PA_ERR_AUTHKEY, MMSYSERR_NOTENABLED, "The audio server refused access"},
+    {PA_ERR_BUSY, MMSYSERR_ALLOCATED, "The recording device is busy"},
+    {PA_ERR_NOTSUPPORTED, WAVERR_BADFORMAT, "The recording device does not take 44100 Hz mono"},
+};
 
 void SignalLoop(pa_context* /*context*/, void* loop) {
   pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
@@ -19,14 +42,21 @@ void Ring(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*w
 
 }  // namespace
 
-pa_usec_t PulseDeadline(std::chrono::milliseconds bound) {
-  return pa_rtclock_now() + static_cast<pa_usec_t>(bound.count()) * PA_USEC_PER_MSEC;
+MMRESULT PulseFailure(int error) {
+  ErrorCause found{error, MMSYSERR_ERROR, "The audio server reported an error"};
+  for (const ErrorCause& entry : kErrorCauses) {
+    if (entry.error == error) found = entry;
+  }
+  SetLastWaveFailure(found.code, std::string(found.cause) + " (" + pa_strerror(error) + ")");
+  return found.code;
+}
+
+pa_usec_t PulseDeadline() {
+  return pa_rtclock_now() + static_cast<pa_usec_t>(kPulseBound.count()) * PA_USEC_PER_MSEC;
 }
 
 std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* client_name,
-                                                          std::chrono::milliseconds bound,
-                                                          int* error) {
-  const pa_usec_t deadline = PulseDeadline(bound);
+                                                          pa_usec_t deadline, int* error) {
   std::unique_ptr<PulseConnection> connection(new PulseConnection);
   connection->loop_ = pa_threaded_mainloop_new();
   if (connection->loop_ == nullptr) {
@@ -78,6 +108,12 @@ PulseConnection::~PulseConnection() {
     if (running_) pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
   }
+}
+
+int PulseConnection::BrokenLocked() const {
+  if (pa_context_get_state(context_) == PA_CONTEXT_READY) return 0;
+  const int error = pa_context_errno(context_);
+  return error != 0 ? error : PA_ERR_CONNECTIONTERMINATED;
 }
 
 bool PulseConnection::WaitLocked(const std::function<bool()>& done, pa_usec_t deadline) {

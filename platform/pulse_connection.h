@@ -1,5 +1,6 @@
 // A connection to the PulseAudio server on a threaded main loop of its own, made within a time
-// bound so that a missing or hung server costs the caller a bounded wait, never a hang.
+// bound so that a missing or hung server costs the caller a bounded wait, never a hang. Recording
+// and the device queries both reach the server this way, with one bound and one set of wordings.
 #pragma once
 
 #include <pulse/pulseaudio.h>
@@ -8,12 +9,22 @@
 #include <functional>
 #include <memory>
 
+#include "wave_types.h"
+
+// How long one conversation with the server may take: connecting and then either creating the
+// record stream or answering a device query, together.
+inline constexpr std::chrono::milliseconds kPulseBound{1500};
+
+// A deadline kPulseBound from now, in the loop's clock.
+pa_usec_t PulseDeadline();
+
 class PulseConnection {
  public:
-  // Connects to the server that PULSE_SERVER (or the usual places) names. On failure answers null
-  // and sets *error to the PulseAudio error code (PA_ERR_TIMEOUT when the bound ran out).
-  static std::unique_ptr<PulseConnection> Connect(const char* client_name,
-                                                  std::chrono::milliseconds bound, int* error);
+  // Connects to the server that PULSE_SERVER (or the usual places) names, by the deadline. On
+  // failure answers null and sets *error to the PulseAudio error code (PA_ERR_TIMEOUT when the
+  // deadline passed).
+  static std::unique_ptr<PulseConnection> Connect(const char* client_name, pa_usec_t deadline,
+                                                  int* error);
   ~PulseConnection();  // disconnects and stops the loop's thread
   PulseConnection(const PulseConnection&) = delete;
   PulseConnection& operator=(const PulseConnection&) = delete;
@@ -21,9 +32,13 @@ class PulseConnection {
   pa_threaded_mainloop* Loop() const { return loop_; }
   pa_context* Context() const { return context_; }
 
-  // Call with the loop locked; callbacks that change what done() looks at must signal the loop.
-  // Waits until done() holds or the deadline (pa_rtclock_now() time) passes; answers done().
+  // Call with the loop locked; callbacks that change what done() looks at must signal the loop
+  // (a change of the connection's state does). Waits until done() holds or the deadline
+  // (pa_rtclock_now() time) passes; answers done().
   bool WaitLocked(const std::function<bool()>& done, pa_usec_t deadline);
+
+  // With the loop locked: the error that broke the connection, or 0 while it is ready.
+  int BrokenLocked() const;
 
  private:
   PulseConnection() = default;
@@ -33,5 +48,6 @@ class PulseConnection {
   bool running_ = false;
 };
 
-// A deadline bound from now, in the loop's clock.
-pa_usec_t PulseDeadline(std::chrono::milliseconds bound);
+// Maps a PulseAudio error to a result code and records, for the code's error text, what happened
+// in the words the user reads, followed by the server's own message in parentheses.
+MMRESULT PulseFailure(int error);

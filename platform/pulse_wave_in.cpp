@@ -1,50 +1,16 @@
 // The audio server's backend: a record stream from the default source, 44100 Hz mono s16le, on a
 // threaded main loop. The stream's read callback copies sound straight into the queued buffers;
 // reset and close never wait on the server, so a dead or hung server cannot hold the window.
-#include <chrono>
-#include <string>
-
 #include "pulse_connection.h"
 #include "recording_device.h"
+#include "recording_format.h"
 #include "wave_backend.h"
-#include "wave_error_text.h"
 
 namespace {
 
-using std::chrono::milliseconds;
-
-constexpr milliseconds kOpenBound{1500};        // connecting and creating the stream, together
-constexpr std::uint32_t kFragmentBytes = 8192;  // about one block reaches us at a time
-constexpr pa_sample_spec kRecordingSpec = {PA_SAMPLE_S16LE, 44100, 1};
-
-struct ErrorCause {
-  int error;  // PulseAudio's
-  MMRESULT code;
-  const char* cause;  // the server's own message follows in parentheses
-};
-
-constexpr ErrorCause kErrorCauses[] = {
-    {PA_ERR_CONNECTIONREFUSED, MMSYSERR_NODEVICE, "No audio server is running"},
-    {PA_ERR_INVALIDSERVER, MMSYSERR_NODEVICE, "No audio server is running"},
-    {PA_ERR_TIMEOUT, MMSYSERR_NODEVICE, "The audio server did not answer in time"},
-    {PA_ERR_CONNECTIONTERMINATED, MMSYSERR_NODEVICE, "The connection to the audio server was lost"},
-    {PA_ERR_KILLED, MMSYSERR_NODEVICE, "The connection to the audio server was lost"},
-    {PA_ERR_NOENTITY, MMSYSERR_NODEVICE, "The audio server has no recording device"},
-    {PA_ERR_ACCESS, MMSYSERR_NOTENABLED, "The audio server refused access"},
-    {PA_ERR_AUTHKEY, MMSYSERR_NOTENABLED, "The audio server refused access"},
-    {PA_ERR_BUSY, MMSYSERR_ALLOCATED, "The recording device is busy"},
-    {PA_ERR_NOTSUPPORTED, WAVERR_BADFORMAT, "The recording device does not take 44100 Hz mono"},
-};
-
-// Maps a PulseAudio error to a result code and records why it happened for the error text.
-MMRESULT Fail(int error) {
-  ErrorCause found{error, MMSYSERR_ERROR, "The audio server reported an error"};
-  for (const ErrorCause& entry : kErrorCauses) {
-    if (entry.error == error) found = entry;
-  }
-  SetLastWaveFailure(found.code, std::string(found.cause) + " (" + pa_strerror(error) + ")");
-  return found.code;
-}
+constexpr std::uint32_t kFragmentBytes = kBufferBytes;  // about one block reaches us at a time
+static_assert(kRecordingBits == 16);                    // the sample format below
+constexpr pa_sample_spec kRecordingSpec = {PA_SAMPLE_S16LE, kRecordingRate, kRecordingChannels};
 
 class PulseRecordSource : public WaveSource {
  public:
@@ -106,7 +72,7 @@ class PulseRecordSource : public WaveSource {
     const int error = HealthLocked();
     if (error == 0) Operate(pa_stream_cork(stream_, 0, nullptr, nullptr));
     pa_threaded_mainloop_unlock(connection_->Loop());
-    return error == 0 ? MMSYSERR_NOERROR : Fail(error);
+    return error == 0 ? MMSYSERR_NOERROR : PulseFailure(error);
   }
 
   void Stop() override {
@@ -137,10 +103,9 @@ class PulseRecordSource : public WaveSource {
 
   // The server may have died or dropped the stream since the open: 0 while all is well.
   int HealthLocked() const {
-    pa_context* context = connection_->Context();
-    if (pa_context_get_state(context) != PA_CONTEXT_READY ||
-        pa_stream_get_state(stream_) != PA_STREAM_READY) {
-      const int error = pa_context_errno(context);
+    if (const int broken = connection_->BrokenLocked()) return broken;
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+      const int error = pa_context_errno(connection_->Context());
       return error != 0 ? error : PA_ERR_CONNECTIONTERMINATED;
     }
     return 0;
@@ -160,13 +125,13 @@ class PulseBackend : public WaveBackend {
  public:
   MMRESULT Open(const std::shared_ptr<RecordingDevice>& device,
                 std::unique_ptr<WaveSource>* source) override {
-    const pa_usec_t deadline = PulseDeadline(kOpenBound);
+    const pa_usec_t deadline = PulseDeadline();
     int error = 0;
     std::unique_ptr<PulseConnection> connection =
-        PulseConnection::Connect("Sonimet", kOpenBound, &error);
-    if (!connection) return Fail(error);
+        PulseConnection::Connect("Sonimet", deadline, &error);
+    if (!connection) return PulseFailure(error);
     auto record = std::make_unique<PulseRecordSource>(std::move(connection), device.get());
-    if (const int failed = record->Connect(deadline)) return Fail(failed);
+    if (const int failed = record->Connect(deadline)) return PulseFailure(failed);
     *source = std::move(record);
     return MMSYSERR_NOERROR;
   }

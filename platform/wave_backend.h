@@ -4,14 +4,13 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
 
 #include "wave_types.h"
 
 class RecordingDevice;
 
-// One open recording stream. Calls Deliver on its device from a thread of its own (or, scripted,
-// from the test's thread).
+// One open recording stream. Calls Deliver on its device from a thread of its own (or from the
+// caller's thread, for a source that is driven by hand).
 class WaveSource {
  public:
   virtual ~WaveSource() = default;  // on return the source never touches its device again
@@ -25,25 +24,28 @@ class WaveBackend {
   // Opens the default source for the program's one format (the calls have checked both).
   virtual MMRESULT Open(const std::shared_ptr<RecordingDevice>& device,
                         std::unique_ptr<WaveSource>* source) = 0;
-
-  // Tests' hooks. A non-zero answer replaces the named call (open, add, start) before it runs.
-  virtual MMRESULT ScriptedAnswer(std::string_view call) {
-    (void)call;
-    return MMSYSERR_NOERROR;
-  }
-  // Every waveIn call with its header (or null) and its result.
-  virtual void Record(std::string_view call, const void* header, MMRESULT result) {
-    (void)call, (void)header, (void)result;
-  }
-  // The caller is about to be told that header is still queued in device.
-  virtual void WaitingFor(RecordingDevice& device, const WAVEHDR* header) {
-    (void)device, (void)header;
-  }
 };
 
-// The backend the calls use now: the installed one, else the audio server's.
-std::shared_ptr<WaveBackend> CurrentWaveBackend();
-// Installs backend (nullptr restores the audio server's); returns the one installed before.
-std::shared_ptr<WaveBackend> InstallWaveBackend(std::shared_ptr<WaveBackend> backend);
 // The audio server's backend (defined with it).
 std::shared_ptr<WaveBackend> PulseWaveBackend();
+
+// The waveIn calls as one object. The layer's own driver checks the arguments, keeps the
+// device's bookkeeping and takes its sound from a backend; another driver may wrap it.
+class WaveInDriver {
+ public:
+  virtual ~WaveInDriver() = default;
+  virtual MMRESULT Open(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx,
+                        DWORD_PTR dwCallback, DWORD_PTR dwInstance, DWORD fdwOpen) = 0;
+  virtual MMRESULT PrepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) = 0;
+  virtual MMRESULT UnprepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) = 0;
+  virtual MMRESULT AddBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) = 0;
+  virtual MMRESULT Start(HWAVEIN hwi) = 0;
+  virtual MMRESULT Reset(HWAVEIN hwi) = 0;
+  virtual MMRESULT Close(HWAVEIN hwi) = 0;
+};
+
+// The layer's own driver over backend.
+std::shared_ptr<WaveInDriver> MakeWaveInDriver(std::shared_ptr<WaveBackend> backend);
+// Makes the waveIn calls go to driver (nullptr: the layer's own over the audio server); returns
+// the one in use before.
+std::shared_ptr<WaveInDriver> InstallWaveInDriver(std::shared_ptr<WaveInDriver> driver);

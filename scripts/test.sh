@@ -6,11 +6,14 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIMET_BUILD_TESTS=ON >/dev/null
+# Warnings fail the build here (and so in CI); a plain cmake build only prints them.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIMET_BUILD_TESTS=ON \
+  -DSONIMET_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSONIMET_SANITIZE=ON -DSONIMET_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSONIMET_SANITIZE=ON -DSONIMET_BUILD_TESTS=ON \
+  -DSONIMET_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs")

@@ -2,9 +2,7 @@
 
 #include <string_view>
 
-#ifndef SONIMET_VERSION
-#error "SONIMET_VERSION must be defined by the build"
-#endif
+#include "sonimet_version.h"
 
 namespace {
 

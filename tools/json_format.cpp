@@ -51,7 +51,7 @@ void AppendCrossings(std::string& out, const BlockAnalysis& analysis) {
   out += '[';
   for (std::int32_t i = 0; i < analysis.CrossingCount; ++i) {
     if (i > 0) out += ',';
-    AppendInteger(out, analysis.Crossings[i]);
+    AppendInteger(out, analysis.Crossings[static_cast<std::size_t>(i)]);
   }
   out += "],";
 }
@@ -67,11 +67,11 @@ void CloseObject(std::string& out) {
 void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std::int64_t block,
                      const BlockAnalysis& analysis, std::optional<bool> assisted) {
   out += '{';
-  if (file) AppendStringField(out, "file", *file);
-  AppendIntegerField(out, "block", block);
+  if (file) AppendStringField(out, "File", *file);
+  AppendIntegerField(out, "Block", block);
   char time[32];
   std::snprintf(time, sizeof time, "%.6f", BlockStartSeconds(block));
-  AppendKey(out, "time");
+  AppendKey(out, "Time");
   out += time;
   out += ',';
   AppendIntegerField(out, "LevelAll", analysis.LevelAll);
@@ -95,15 +95,15 @@ void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std
 void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary,
                        bool assist) {
   out += '{';
-  AppendStringField(out, "file", file);
-  AppendIntegerField(out, "blocks", summary.Blocks());
-  AppendIntegerField(out, "stableBlocks", summary.StableBlocks());
-  if (assist) AppendIntegerField(out, "assistedBlocks", summary.AssistedBlocks());
+  AppendStringField(out, "File", file);
+  AppendIntegerField(out, "Blocks", summary.Blocks());
+  AppendIntegerField(out, "StableBlocks", summary.StableBlocks());
+  if (assist) AppendIntegerField(out, "AssistedBlocks", summary.AssistedBlocks());
   if (const auto median = summary.MedianFrequency()) {
-    AppendKey(out, "medianFrequency");
+    AppendKey(out, "MedianFrequency");
     AppendJsonFloat(out, *median);
     out += ',';
-    AppendStringField(out, "medianFrequencyText", FrequencyText(*median));
+    AppendStringField(out, "MedianFrequencyText", FrequencyText(*median));
     AppendNoteFields(out, *median);
   }
   CloseObject(out);

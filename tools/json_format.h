@@ -9,13 +9,14 @@
 #include "block_analysis.h"
 #include "reading_summary.h"
 
-// "file" (only when `file` is given), "block", "time", every field of BlockAnalysis under its
-// own name, "Assisted" after "Stable" (only when `assisted` is given), "FrequencyText", and for a
-// stable block "NoteName", "Cents", "CentsText".
+// Keys are PascalCase throughout, as the analysis names its fields. "File" (only when `file` is
+// given), "Block", "Time", every field of BlockAnalysis under its own name, "Assisted" after
+// "Stable" (only when `assisted` is given), "FrequencyText", and for a stable block "NoteName",
+// "Cents", "CentsText".
 void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std::int64_t block,
                      const BlockAnalysis& analysis, std::optional<bool> assisted = std::nullopt);
 
-// "file", "blocks", "stableBlocks", "assistedBlocks" (only with `assist`), and when a block was
-// stable "medianFrequency", "medianFrequencyText", "NoteName", "Cents", "CentsText".
+// "File", "Blocks", "StableBlocks", "AssistedBlocks" (only with `assist`), and when a block was
+// stable "MedianFrequency", "MedianFrequencyText", "NoteName", "Cents", "CentsText".
 void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary,
                        bool assist = false);

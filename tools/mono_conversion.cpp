@@ -14,7 +14,7 @@ std::int16_t FloatToSample(float value) {
 
 void MixToMono(std::span<const float> interleaved, int channels, std::span<float> mono) {
   for (std::size_t frame = 0; frame < mono.size(); ++frame) {
-    const float* samples = interleaved.data() + frame * channels;
+    const float* samples = interleaved.data() + frame * static_cast<std::size_t>(channels);
     float sum = 0.0f;
     for (int c = 0; c < channels; ++c) sum += samples[c];
     mono[frame] = sum / static_cast<float>(channels);

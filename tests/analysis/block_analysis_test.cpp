@@ -38,8 +38,8 @@ TEST(HysteresisThreshold, ThirtyPercentRoundedDownOneLessAtMultiplesOfTen) {
 TEST(AnalyseBlock, Levels) {
   struct Case { const char* name; SampleBlock block; std::int32_t all, core, threshold; };
   SampleBlock edges_only{};  // loud outside the core window, silent inside
-  for (int i = 0; i < kCoreBegin; ++i) edges_only[i] = 20000;
-  for (int i = kCoreEnd; i < kBlockLength; ++i) edges_only[i] = -20000;
+  for (int i = 0; i < kCoreBegin; ++i) edges_only[static_cast<std::size_t>(i)] = 20000;
+  for (int i = kCoreEnd; i < kBlockLength; ++i) edges_only[static_cast<std::size_t>(i)] = -20000;
   const Case cases[] = {
       {"zeros", Filled(0), 0, 0, 0},
       {"square 10", Square(100, 10), 10, 10, 2},
@@ -130,8 +130,8 @@ TEST(AnalyseBlock, OnlyTheCoreWindowCrosses) {
     std::vector<Pair> pairs = {{1000, 1001}, {2000, 2001}};
     pairs.insert(pairs.end(), c.extra.begin(), c.extra.end());
     for (const auto& p : pairs) {
-      b[p.fall] = -1000;
-      b[p.rise] = 1000;
+      b[static_cast<std::size_t>(p.fall)] = -1000;
+      b[static_cast<std::size_t>(p.rise)] = 1000;
     }
     const BlockAnalysis a = AnalyseBlock(b);
     EXPECT_LT(a.Threshold, 1000) << c.name;
@@ -169,7 +169,8 @@ TEST(AnalyseBlock, Tone440) {
   EXPECT_NEAR(a.Threshold, 2121, 5);
   EXPECT_NEAR(a.Periods, 35, 1);
   for (int j = 0; j < a.Periods; ++j) {
-    const int gap = a.Crossings[j + 1] - a.Crossings[j];
+    const int gap =
+        a.Crossings[static_cast<std::size_t>(j + 1)] - a.Crossings[static_cast<std::size_t>(j)];
     EXPECT_TRUE(gap == 100 || gap == 101) << gap;
   }
   EXPECT_NEAR(a.Frequency, 440.0f, 1.0f);
@@ -189,7 +190,7 @@ TEST(AnalyseBlock, LowTonesAreNotStable) {
 TEST(AnalyseBlock, HighestCountableFrequency) {
   // Alternating samples: 1792 crossings at 257, 259, ..., 3839.
   SampleBlock b{};
-  for (int i = 0; i < kBlockLength; ++i) b[i] = (i % 2) ? 1000 : -1000;
+  for (int i = 0; i < kBlockLength; ++i) b[static_cast<std::size_t>(i)] = (i % 2) ? 1000 : -1000;
   const BlockAnalysis a = AnalyseBlock(b);
   EXPECT_EQ(a.CrossingCount, 1792);
   EXPECT_EQ(a.FirstCrossing, 257);
@@ -205,7 +206,8 @@ TEST(AnalyseBlock, UnevenPeriodsAreNotStable) {
   int i = 0;
   for (int k = 0; i < kBlockLength; ++k) {
     const int period = (k % 2) ? 110 : 100;
-    for (int j = 0; j < period && i < kBlockLength; ++j, ++i) b[i] = j < 50 ? -1000 : 1000;
+    for (int j = 0; j < period && i < kBlockLength; ++j, ++i)
+      b[static_cast<std::size_t>(i)] = j < 50 ? -1000 : 1000;
   }
   const BlockAnalysis a = AnalyseBlock(b);
   ASSERT_GT(a.Periods, 10);
@@ -217,7 +219,8 @@ TEST(AnalyseBlock, UnevenPeriodsAreNotStable) {
 TEST(AnalyseBlock, OneOddGapAnywhereBreaksStability) {
   // Every gap is compared: a single late rise in the last period is enough.
   SampleBlock b = Square(100, 1000);
-  for (int i = 3800; i < 3810; ++i) b[i] = -1000;  // the last rise moves from 3800 to 3810
+  for (int i = 3800; i < 3810; ++i)
+    b[static_cast<std::size_t>(i)] = -1000;  // the last rise moves from 3800 to 3810
   const BlockAnalysis a = AnalyseBlock(b);
   ASSERT_EQ(a.LastCrossing, 3810);
   EXPECT_FALSE(a.Stable);
@@ -226,7 +229,7 @@ TEST(AnalyseBlock, OneOddGapAnywhereBreaksStability) {
 TEST(AnalyseBlock, FrequencyIsRoundedToFloat) {
   // 34 periods over 3500 samples: 428.4 Hz, which a float holds as 428.399993896484375.
   SampleBlock b = Square(100, 1000);
-  for (int i = 350; i < 450; ++i) b[i] = 1000;  // drop the rise at 400
+  for (int i = 350; i < 450; ++i) b[static_cast<std::size_t>(i)] = 1000;  // drop the rise at 400
   const BlockAnalysis a = AnalyseBlock(b);
   ASSERT_EQ(a.Periods, 34);
   ASSERT_EQ(a.LastCrossing - a.FirstCrossing, 3500);
@@ -254,9 +257,9 @@ std::vector<int> ReferenceCrossings(const SampleBlock& b, int threshold) {
   std::vector<int> out;
   int state = +1;
   for (int i = kCoreBegin; i < kCoreEnd; ++i) {
-    if (state == +1 && b[i] < -threshold) {
+    if (state == +1 && b[static_cast<std::size_t>(i)] < -threshold) {
       state = -1;
-    } else if (state == -1 && b[i] > threshold) {
+    } else if (state == -1 && b[static_cast<std::size_t>(i)] > threshold) {
       state = +1;
       out.push_back(i);
     }
@@ -278,7 +281,7 @@ TEST(AnalyseBlock, ScanAgreesWithTheSampleBySampleRule) {
                     : kind == 1 ? ((next() % 97) == 0 ? noise : 0)
                                 : static_cast<int>(amplitude * std::sin(i * 0.01 * (1 + trial % 7))) +
                                       noise / 8;
-      b[i] = static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+      b[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
     }
     const BlockAnalysis a = AnalyseBlock(b);
     const std::vector<int> expected = ReferenceCrossings(b, a.Threshold);

@@ -141,7 +141,7 @@ TEST_F(BlockReadoutTest, SineIsTracedPointByPoint) {
   int top = scope.height();
   int bottom = -1;
   for (int x = 0; x < scope.width(); ++x) {
-    const int y = kZeroLine - (block[4 * x] * 32) / analysis.LevelAll;
+    const int y = kZeroLine - (block[static_cast<std::size_t>(4 * x)] * 32) / analysis.LevelAll;
     EXPECT_TRUE(IsBlack(scope, x, y)) << "point " << x << " at y " << y;
     for (int row = 0; row < scope.height(); ++row) {
       if (row == kUpperGuide || row == kLowerGuide || !IsBlack(scope, x, row)) continue;

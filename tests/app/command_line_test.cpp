@@ -1,6 +1,7 @@
 // The tuner's command line: --assist, --help and --version, Qt's own options left to Qt, and
 // anything else refused with exit status 2; help and version need no display.
 #include "command_line.h"
+#include "sonimet_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The guard around the program's run: an escaping exception is shown with the application title
-// as caption and the error icon, and the program still ends with 0.
+// ("Sonimet v1.3") as caption and the error icon, and the program still ends with 0.
 #include <stdexcept>
 
 #include "application.h"
@@ -29,13 +29,9 @@ TEST(EntryTest, ExceptionIsShownAndTheRunEndsWithZero) {
     }
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, c.shown);
-    EXPECT_EQ(boxes.boxes()[0].caption, kApplicationTitle);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Sonimet v1.3");
     EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONERROR);
   }
-}
-
-TEST(EntryTest, ApplicationTitleIsTheProgramsName) {
-  EXPECT_STREQ(kApplicationTitle, "Sonimet v1.3");
 }
 
 }  // namespace

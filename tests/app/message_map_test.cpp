@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "scripted_caps.h"
+#include "signals.h"
 #include "window_fixture.h"
 
 namespace {
@@ -50,10 +51,7 @@ TEST_F(MessageMapTest, OtherMessagesGoToTheForm) {
 
 // Start, a block from the device, Stop: the whole road of a block through the window.
 TEST_F(MessageMapTest, StartShowsEachRecordedBlockAndStopEndsIt) {
-  wave.SetSignal([](std::int64_t n) {
-    return static_cast<std::int16_t>(
-        std::lround(10000.0 * std::sin(2 * std::numbers::pi * 440.0 * n / kSampleRate)));
-  });
+  wave.SetSignal(testsig::SineSignal(440.0, 10000.0));
   form.Button1->click();
   ASSERT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text;
   ASSERT_EQ(capture().Capturing, 1);

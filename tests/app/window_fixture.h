@@ -34,7 +34,6 @@ class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
     wave.SetCompleteWhileWaiting(true);  // Stop waits for its buffers, as with a real device
-    Form1 = &form;
   }
 
   // Shows the window and makes it the active one, so that keys reach it.

@@ -13,6 +13,7 @@
 
 #include "image.h"
 #include "shape.h"
+#include "sonimet_version.h"
 #include "track_bar.h"
 #include "window_fixture.h"
 
@@ -32,7 +33,6 @@ TEST_F(LayoutTest, WindowHasFixedSizePositionAndExactCaption) {
   EXPECT_EQ(form.minimumSize(), QSize(466, 258)) << "the user must not resize it";
   EXPECT_EQ(form.maximumSize(), QSize(466, 258));
   EXPECT_EQ(form.pos(), QPoint(237, 297));
-  EXPECT_EQ(Form1, &form);
 }
 
 // What the desktop shows in the title bar: Qt appends the application's display name to a

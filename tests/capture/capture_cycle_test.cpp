@@ -58,9 +58,9 @@ TEST_F(CaptureCycleTest, EachBlockIsShownAnalysedAndQueuedAgain) {
     SCOPED_TRACE(k);
     CompleteBlock();
     ASSERT_EQ(window.shown.size(), static_cast<size_t>(k + 1));
-    EXPECT_EQ(window.shown[k].block, BlockOf(signal, k));
-    EXPECT_NEAR(window.shown[k].analysis.Frequency, 440.0, 1.0);
-    EXPECT_TRUE(window.shown[k].analysis.Stable);
+    EXPECT_EQ(window.shown[static_cast<std::size_t>(k)].block, BlockOf(signal, k));
+    EXPECT_NEAR(window.shown[static_cast<std::size_t>(k)].analysis.Frequency, 440.0, 1.0);
+    EXPECT_TRUE(window.shown[static_cast<std::size_t>(k)].analysis.Stable);
     EXPECT_EQ(capture().CurrentBuffer, (k + 1) % 2);
     EXPECT_EQ(wave.Queued(), 2);
   }
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFailure{"StartFails",
                                    [](ScriptedWave& w) { w.FailStart(MMSYSERR_ERROR); },
                                    kStartFailed, kDefaultCaption, 1, 0, 2, true, true}),
-    [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StartFailure>& param) { return param.param.name; });
 
 // After a failed re-queue the index lags the device by one buffer: each message handles the buffer
 // returned one message earlier, and only one buffer is queued at a time. The same holds when the
@@ -170,7 +170,7 @@ TEST_P(FailedRequeueTest, CycleCarriesOnOutOfStep) {
     SCOPED_TRACE(k);
     CompleteBlock();
     ASSERT_EQ(window.shown.size(), static_cast<size_t>(k + 1));
-    EXPECT_EQ(window.shown[k].block, BlockOf(Ramp, k - 1));
+    EXPECT_EQ(window.shown[static_cast<std::size_t>(k)].block, BlockOf(Ramp, k - 1));
     EXPECT_EQ(capture().CurrentBuffer, k % 2);
     EXPECT_EQ(wave.Queued(), 1);
   }
@@ -178,8 +178,8 @@ TEST_P(FailedRequeueTest, CycleCarriesOnOutOfStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BoxOpen, FailedRequeueTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "NextBlockWhileBoxOpen" : "NextBlockAfterBox";
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "NextBlockWhileBoxOpen" : "NextBlockAfterBox";
                          });
 
 }  // namespace

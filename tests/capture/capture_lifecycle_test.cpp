@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(StopAndClose, CaptureEndingTest,
                                            Ending{"StopHungDevice", &WaveCapture::Stop, false},
                                            Ending{"CloseWorkingDevice", &WaveCapture::Close, true},
                                            Ending{"CloseHungDevice", &WaveCapture::Close, false}),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<Ending>& param) {
+                           return param.param.name;
                          });
 
 TEST(CaptureDestructionTest, DestroyingWhileRecordingHandsTheDeviceBack) {

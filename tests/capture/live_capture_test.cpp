@@ -21,6 +21,7 @@
 #include "image.h"
 #include "main_window.h"
 #include "readout_colours.h"
+#include "recording_device.h"
 #include "track_bar.h"
 
 namespace {
@@ -28,8 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // A generous bound on Stop: a working device returns its buffers within two block times, a dead
-// one is reset after about a second. Beyond this the window would have hung.
-constexpr auto kStopBound = 1500ms;
+// one is reset after about a second. Beyond this the window would have hung; how fast Stop is
+// belongs to the benchmarks.
+constexpr auto kStopBound = 5000ms;
 // A reading takes a block or two once the server delivers (about 0.1 to 0.5 s here); a loaded
 // machine's server can lag by seconds. These bounds only tell a slow reading from none at all.
 constexpr auto kReadingBound = 4000ms;
@@ -67,10 +69,6 @@ bool ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds l
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
-}
-
-void ProcessFor(std::chrono::milliseconds span) {
-  ProcessUntil([] { return false; }, span);
 }
 
 std::chrono::milliseconds Timed(const std::function<void()>& action) {
@@ -136,7 +134,6 @@ class SharedServerTest : public LiveCaptureTest {
     LiveCaptureTest::SetUp();
     if (IsSkipped()) return;
     ASSERT_EQ(PulseScript({"play", "440"}), 0);
-    ProcessFor(200ms);  // the tone reaches the sink
   }
   void TearDown() override {
     if (form) form->close();
@@ -181,9 +178,10 @@ TEST_F(SharedServerTest, FollowsTheToneStopsAndStartsAgain) {
   EXPECT_LT(stopping, kStopBound);
   EXPECT_EQ(capture().Capturing, 0);
 
-  // The buffers' late messages come now and change nothing on screen.
+  // Stop returned once the device had handed both buffers back, so their two late messages are
+  // already posted; they come now and change nothing on screen.
   const Readout stopped = ReadoutOf(*form);
-  ProcessFor(400ms);
+  QCoreApplication::sendPostedEvents(form.get(), WaveMessageEvent::EventType());
   EXPECT_EQ(log.readouts.size(), messages_before + 2);
   EXPECT_TRUE(ReadoutOf(*form) == stopped);
 
@@ -195,19 +193,29 @@ TEST_F(SharedServerTest, FollowsTheToneStopsAndStartsAgain) {
 }
 
 // Closing or destroying the window mid-recording: the device must have let go of the buffers
-// (fields of the window) before they are freed. Under AddressSanitizer a late write would abort.
+// (fields of the window) and be closed before they are freed. A closed device's source is gone, so
+// nothing can write later; under AddressSanitizer a write before that would abort.
 TEST_F(SharedServerTest, WindowGoesAwayWhileRecording) {
   for (bool close_first : {true, false}) {
     SCOPED_TRACE(close_first ? "closed, then destroyed" : "destroyed");
     form = std::make_unique<TForm1>();
     form->Button1->click();
     ASSERT_EQ(capture().Capturing, 1);
-    BlockLog log(*form);
-    ASSERT_TRUE(ProcessUntil([&] { return log.readouts.size() >= 2; }, kReadingBound));
-    ProcessFor(37ms);  // part of the way into the next buffer
+    const HWAVEIN handle = capture().WaveIn;
+    {
+      BlockLog log(*form);
+      ASSERT_TRUE(ProcessUntil([&] { return log.readouts.size() >= 2; }, kReadingBound));
+    }
+    // Part of the way into the next buffer.
+    const std::shared_ptr<RecordingDevice> device = FindDevice(handle);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(
+        ProcessUntil([&] { return device->FrontRemaining() < kBufferBytes; }, kReadingBound));
     if (close_first) form->close();
     form.reset();
-    ProcessFor(300ms);  // a device still writing would do so now
+    EXPECT_TRUE(device->Closed()) << "the device outlived its window";
+    EXPECT_EQ(FindDevice(handle), nullptr);
+    EXPECT_EQ(device->QueuedCount(), 0) << "buffers of a window that is gone";
   }
 }
 
@@ -245,17 +253,19 @@ TEST_F(OwnServerTest, NoServerShowsTheOpenFailureAndStaysIdle) {
 
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].caption, "Failed to open waveform input device.");
-  EXPECT_FALSE(boxes.boxes()[0].text.empty());
+  EXPECT_EQ(boxes.boxes()[0].text, "No audio server is running (Connection refused)");
   EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONWARNING);
   EXPECT_EQ(capture().Capturing, 0);
-  const auto stopping = Timed([&] { form->StopButton->click(); });
-  EXPECT_LT(stopping, 100ms);  // idle: nothing to wait for
+  EXPECT_EQ(capture().WaveIn, nullptr);
+  // Idle: Stop has nothing to stop and says nothing.
+  form->StopButton->click();
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 TEST_F(OwnServerTest, ServerDyingWhileRecordingNeitherCrashesNorFreezes) {
   StartOwnServer();
   ASSERT_EQ(PulseScript({"play", "440"}, own_dir_->path()), 0);
-  ProcessFor(200ms);
   form->Button1->click();
   ASSERT_EQ(capture().Capturing, 1) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text);
   BlockLog log(*form);
@@ -263,18 +273,20 @@ TEST_F(OwnServerTest, ServerDyingWhileRecordingNeitherCrashesNorFreezes) {
 
   ASSERT_EQ(PulseScript({"kill-server"}, own_dir_->path()), 0);
 
-  // The window keeps answering: a timer it runs goes on ticking.
+  // The window keeps answering: a timer it runs goes on ticking, however slowly a loaded
+  // machine lets it.
   int ticks = 0;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(50);
-  ProcessFor(1000ms);
-  EXPECT_GE(ticks, 5);
+  EXPECT_TRUE(ProcessUntil([&] { return ticks >= 5; }, kReadingBound)) << ticks << " ticks";
 
   const auto stopping = Timed([&] { form->StopButton->click(); });
   EXPECT_LT(stopping, kStopBound);
   EXPECT_EQ(capture().Capturing, 0);
-  ProcessFor(200ms);  // the late messages of the reset buffers
+  // The reset buffers' late messages are posted by now; they change nothing.
+  QCoreApplication::sendPostedEvents(form.get(), WaveMessageEvent::EventType());
+  EXPECT_EQ(capture().Capturing, 0);
 }
 
 }  // namespace

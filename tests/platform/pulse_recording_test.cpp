@@ -3,8 +3,6 @@
 // (a second server of the test's own, so the shared one survives).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -13,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "scoped_env.h"
+#include "silent_server.h"
 #include "wave_test_support.h"
 
 namespace {
@@ -43,21 +43,6 @@ int Script(const std::string& arguments, const std::string& environment = "") {
   return std::system(command.c_str());
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
-
 class Recording : public ::testing::Test {
  protected:
   MMRESULT Open() {
@@ -72,8 +57,11 @@ class Recording : public ::testing::Test {
   }
   void Queue(int i) {
     buffers.Arm(i);
-    ASSERT_EQ(waveInPrepareHeader(handle, &buffers.headers[i], kHeaderSize), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[i], kHeaderSize), MMSYSERR_NOERROR);
+    ASSERT_EQ(
+        waveInPrepareHeader(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
+        MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
+              MMSYSERR_NOERROR);
   }
   bool WaitForMessages(std::size_t count) {
     return PumpUntil([&] { return window.messages.size() >= count; }, 5s);
@@ -137,8 +125,8 @@ TEST_F(Recording, RecordsATonePlayedIntoTheDefaultSource) {
     EXPECT_EQ(message.Msg, MM_WIM_DATA);
     EXPECT_EQ(message.WParam, reinterpret_cast<std::uintptr_t>(handle));
     EXPECT_EQ(message.LParam, buffers.Address(i));
-    EXPECT_EQ(buffers.headers[i].dwBytesRecorded, kBlockBytes);
-    EXPECT_EQ(buffers.headers[i].dwFlags, WHDR_PREPARED | WHDR_DONE);
+    EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwBytesRecorded, kBlockBytes);
+    EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwFlags, WHDR_PREPARED | WHDR_DONE);
     // 4096 samples of 440 Hz at 44100 Hz hold 40.9 periods; amplitude 0.5 of full scale.
     EXPECT_NEAR(RisingCrossings(buffers.Samples(i), kSamples), 41, 1);
     EXPECT_NEAR(Peak(buffers.Samples(i), kSamples), 16384, 500);
@@ -195,25 +183,15 @@ TEST_F(Recording, NoServerFailsWithATextNamingTheCause) {
   std::printf("open with no server failed after %lld ms\n", static_cast<long long>(open_ms));
 }
 
-TEST_F(Recording, AServerThatNeverAnswersFailsWithinTheBound) {
-  // A socket that accepts connections (the kernel does, up to the backlog) and says nothing.
-  const std::string path = "/tmp/sonimet-silent-" + std::to_string(getpid());
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  unlink(path.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  {
-    ScopedEnv server("PULSE_SERVER", "unix:" + path);
-    EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
-    EXPECT_NE(ErrorText(MMSYSERR_NODEVICE).find("did not answer"), std::string::npos)
-        << ErrorText(MMSYSERR_NODEVICE);
-  }
-  close(listener);
-  unlink(path.c_str());
+// How long the open took is printed; the test's time limit in ctest catches a hang.
+TEST_F(Recording, AServerThatNeverAnswersFailsSayingSo) {
+  SilentServer silent;
+  ASSERT_FALSE(silent.Address().empty()) << "could not make a listening socket under /tmp";
+  ScopedEnv server("PULSE_SERVER", silent.Address());
+  EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE).rfind("The audio server did not answer in time (", 0), 0u)
+      << ErrorText(MMSYSERR_NODEVICE);
   std::printf("open against a silent server failed after %lld ms\n",
               static_cast<long long>(open_ms));
 }
@@ -296,7 +274,6 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
   Queue(1);
 
   own.Signal(signal);
-  PumpUntil([] { return false; }, 300ms);  // time for the loss to be noticed, if it can be
   QElapsedTimer timer;
   timer.start();
   ASSERT_EQ(waveInReset(handle), MMSYSERR_NOERROR);
@@ -305,8 +282,17 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
   EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[0], kHeaderSize), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[1], kHeaderSize), MMSYSERR_NOERROR);
   if (signal == SIGKILL) {
-    EXPECT_EQ(waveInStart(handle), MMSYSERR_NODEVICE) << "the server is gone";
-    EXPECT_NE(ErrorText(MMSYSERR_NODEVICE).find("lost"), std::string::npos)
+    // Once the loss has reached the connection (at once, or a moment later), Start says why.
+    const bool refused = PumpUntil(
+        [&] {
+          if (waveInStart(handle) == MMSYSERR_NODEVICE) return true;
+          waveInReset(handle);
+          return false;
+        },
+        5s);
+    EXPECT_TRUE(refused) << "Start still succeeds with the server gone";
+    EXPECT_EQ(
+        ErrorText(MMSYSERR_NODEVICE).rfind("The connection to the audio server was lost (", 0), 0u)
         << ErrorText(MMSYSERR_NODEVICE);
   }
   EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
@@ -316,8 +302,8 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledOrHung, ServerFailure, ::testing::Values(SIGKILL, SIGSTOP),
-                         [](const auto& info) {
-                           return std::string(info.param == SIGKILL ? "Killed" : "Hung");
+                         [](const auto& param) {
+                           return std::string(param.param == SIGKILL ? "Killed" : "Hung");
                          });
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QtGlobal>
 #include <numeric>
 
 #include "wave_test_support.h"
@@ -38,7 +40,7 @@ class DeviceCore : public ::testing::Test {
     }
   }
   unsigned char Byte(int buffer, std::size_t at) const {
-    return static_cast<unsigned char>(buffers.data[buffer][at]);
+    return static_cast<unsigned char>(buffers.data[static_cast<std::size_t>(buffer)][at]);
   }
 
   MessageWindow window;
@@ -59,10 +61,11 @@ TEST_F(DeviceCore, ChunksOfAnySizeFillTheBuffersInOrder) {
     ASSERT_EQ(device->Start(), MMSYSERR_NOERROR);
     Feed(2 * kBlockBytes, chunk);
     for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(buffers.headers[i].dwBytesRecorded, kBlockBytes);
-      EXPECT_EQ(buffers.headers[i].dwFlags, WHDR_PREPARED | WHDR_DONE);
-      EXPECT_EQ(Byte(i, 0), static_cast<unsigned char>(i * kBlockBytes));
-      EXPECT_EQ(Byte(i, kBlockBytes - 1), static_cast<unsigned char>((i + 1) * kBlockBytes - 1));
+      EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwBytesRecorded, kBlockBytes);
+      EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwFlags, WHDR_PREPARED | WHDR_DONE);
+      EXPECT_EQ(Byte(i, 0), static_cast<unsigned char>(static_cast<DWORD>(i) * kBlockBytes));
+      EXPECT_EQ(Byte(i, kBlockBytes - 1),
+                static_cast<unsigned char>(static_cast<DWORD>(i + 1) * kBlockBytes - 1));
     }
     for (std::size_t at = 1; at < kBlockBytes; ++at) {
       ASSERT_EQ(static_cast<unsigned char>(Byte(1, at) - Byte(1, at - 1)), 1) << at;
@@ -114,7 +117,15 @@ TEST_F(DeviceCore, NothingIsWrittenOrPostedAfterClose) {
   EXPECT_EQ(device->Start(), MMSYSERR_INVALHANDLE);
 }
 
+// Posting to no receiver is refused by Qt with a warning (and the event is lost): catch it.
+int null_receiver_warnings = 0;
+void CountNullReceiverWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg && text.contains("null receiver")) ++null_receiver_warnings;
+}
+
 TEST_F(DeviceCore, NoWindowMeansNoMessages) {
+  null_receiver_warnings = 0;
+  const QtMessageHandler previous = qInstallMessageHandler(CountNullReceiverWarnings);
   RecordingDevice quiet(nullptr);
   quiet.Attach(reinterpret_cast<HWAVEIN>(0x50), std::make_unique<NullSource>());
   buffers.Arm(0);
@@ -125,6 +136,9 @@ TEST_F(DeviceCore, NoWindowMeansNoMessages) {
   quiet.Deliver(bytes.data(), bytes.size());
   EXPECT_EQ(buffers.headers[0].dwFlags & WHDR_DONE, WHDR_DONE);
   ASSERT_EQ(quiet.Close(), MMSYSERR_NOERROR);
+  DeliverPostedEvents();
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(null_receiver_warnings, 0) << "a message was posted with no window to receive it";
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ class ScriptedDevice : public ::testing::Test {
     return waveInOpen(&handle, WAVE_MAPPER, &format, window.Callback(), 0, CALLBACK_WINDOW);
   }
   MMRESULT Queue(int i) {
-    waveInPrepareHeader(handle, &buffers.headers[i], kHeaderSize);
-    return waveInAddBuffer(handle, &buffers.headers[i], kHeaderSize);
+    waveInPrepareHeader(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize);
+    return waveInAddBuffer(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize);
   }
   void TearDown() override {
     waveInReset(handle);
@@ -50,8 +50,8 @@ TEST_F(ScriptedDevice, CompleteOneFillsFromTheSignalAcrossBuffers) {
 
   constexpr int kSamples = kBlockBytes / 2;
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(buffers.headers[i].dwBytesRecorded, kBlockBytes);
-    EXPECT_EQ(buffers.headers[i].dwFlags, WHDR_PREPARED | WHDR_DONE);
+    EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwBytesRecorded, kBlockBytes);
+    EXPECT_EQ(buffers.headers[static_cast<std::size_t>(i)].dwFlags, WHDR_PREPARED | WHDR_DONE);
     EXPECT_EQ(buffers.Samples(i)[0], i * kSamples) << "n runs on from buffer to buffer";
     EXPECT_EQ(buffers.Samples(i)[kSamples - 1], i * kSamples + kSamples - 1);
   }
@@ -103,7 +103,8 @@ TEST_F(ScriptedDevice, ScriptedFailuresAnswerInPlaceOfTheCall) {
     EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, window.Callback(), 0, CALLBACK_WINDOW), c.open)
         << c.name;
     EXPECT_EQ(scripted.OpenDevices(), c.open == 0 ? 1 : 0) << c.name;
-    for (int i = 0; i < 2; ++i) waveInPrepareHeader(h, &rows.headers[i], kHeaderSize);
+    for (int i = 0; i < 2; ++i)
+      waveInPrepareHeader(h, &rows.headers[static_cast<std::size_t>(i)], kHeaderSize);
     EXPECT_EQ(waveInAddBuffer(h, &rows.headers[0], kHeaderSize), c.add0) << c.name;
     EXPECT_EQ(waveInAddBuffer(h, &rows.headers[1], kHeaderSize), c.add1) << c.name;
     EXPECT_EQ(waveInStart(h), c.start) << c.name;

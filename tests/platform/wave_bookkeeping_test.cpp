@@ -23,8 +23,11 @@ class WaveBookkeeping : public ::testing::Test {
   }
 
   void Queue(int i) {
-    ASSERT_EQ(waveInPrepareHeader(handle, &buffers.headers[i], kHeaderSize), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[i], kHeaderSize), MMSYSERR_NOERROR);
+    ASSERT_EQ(
+        waveInPrepareHeader(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
+        MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
+              MMSYSERR_NOERROR);
   }
 
   // A handle that was valid once and is closed now.
@@ -204,9 +207,11 @@ TEST_F(WaveBookkeeping, ResetHandsEveryBufferBackInOrder) {
   DeliverPostedEvents();
   ASSERT_EQ(window.messages.size(), 2u);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(window.messages[i].Msg, MM_WIM_DATA);
-    EXPECT_EQ(window.messages[i].WParam, reinterpret_cast<std::uintptr_t>(handle));
-    EXPECT_EQ(window.messages[i].LParam, buffers.Address(i)) << "message " << i;
+    EXPECT_EQ(window.messages[static_cast<std::size_t>(i)].Msg, MM_WIM_DATA);
+    EXPECT_EQ(window.messages[static_cast<std::size_t>(i)].WParam,
+              reinterpret_cast<std::uintptr_t>(handle));
+    EXPECT_EQ(window.messages[static_cast<std::size_t>(i)].LParam, buffers.Address(i))
+        << "message " << i;
   }
   EXPECT_FALSE(wave.CompleteOne()) << "reset stops the device";
   EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[0], kHeaderSize), MMSYSERR_NOERROR);

@@ -62,7 +62,7 @@ TEST_P(CapsCallArguments, AreCheckedBeforeTheDeviceIsAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, CapsCallArguments, ::testing::ValuesIn(kCallCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // A scripted source installed inside another answers until it goes, then the outer one answers.
 TEST(ScriptedCaps, RestoresTheSourceItReplaced) {

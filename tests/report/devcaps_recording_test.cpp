@@ -2,7 +2,7 @@
 // blocks to the capture cycle, so recording carries on behind it and is still running after.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QObject>
 
 #include "device_records.h"
@@ -76,11 +76,3 @@ TEST(DevCapsWhileRecording, BlocksKeepArrivingBehindTheBox) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // ctest sets the same; this covers a run by hand.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
-}

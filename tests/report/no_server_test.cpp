@@ -3,9 +3,6 @@
 // button returns. How long it took is printed; the test's time limit in ctest catches a hang.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,67 +13,14 @@
 #include "device_records.h"
 #include "device_report.h"
 #include "recording_presenter.h"
+#include "scoped_env.h"
+#include "silent_server.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// Points the layer at a server address for the test's lifetime.
-class ServerAddress {
- public:
-  explicit ServerAddress(const std::string& socket_path) {
-    const char* old = std::getenv("PULSE_SERVER");
-    had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
-    setenv("PULSE_SERVER", ("unix:" + socket_path).c_str(), 1);
-  }
-  ~ServerAddress() {
-    if (had_old_) {
-      setenv("PULSE_SERVER", old_.c_str(), 1);
-    } else {
-      unsetenv("PULSE_SERVER");
-    }
-  }
-
- private:
-  bool had_old_ = false;
-  std::string old_;
-};
-
-// A socket that takes connections into its queue and never says a word.
-class SilentServer {
- public:
-  SilentServer() {
-    char dir_template[] = "/tmp/sonimet-silent-XXXXXX";
-    if (mkdtemp(dir_template) == nullptr) return;
-    dir_ = dir_template;
-    path_ = dir_ + "/native";
-    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(fd_, 16) != 0) {
-      path_.clear();
-    }
-  }
-  ~SilentServer() {
-    if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) unlink(path_.c_str());
-    if (!dir_.empty()) rmdir(dir_.c_str());
-  }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-
-  const std::string& Path() const { return path_; }
-
- private:
-  int fd_ = -1;
-  std::string dir_;
-  std::string path_;
-};
 
 // Shows the report and prints how long the button took.
 std::vector<std::string> PressDevCaps(const char* what) {
@@ -119,24 +63,27 @@ void ExpectCallsFailAndFillNothing() {
   EXPECT_TRUE(after.Same(before)) << "a failed call wrote into its record";
 }
 
+// In the words Start uses for the same fault.
 TEST(NoServer, ReportSaysNoDeviceAnswered) {
-  ServerAddress address("/nonexistent/sonimet/native");
+  ScopedEnv address("PULSE_SERVER", "unix:/nonexistent/sonimet/native");
   ExpectCallsFailAndFillNothing();
-  EXPECT_THAT(
-      PressDevCaps("no server"),
-      ElementsAre(AllOf(StartsWith("WaveOut driver: "), HasSubstr("no device answered")), "",
-                  AllOf(StartsWith("WaveIn driver: "), HasSubstr("no device answered"))));
+  const char* const kWhy = "(no device answered: No audio server is running (Connection refused))";
+  EXPECT_THAT(PressDevCaps("no server"), ElementsAre(std::string("WaveOut driver: ") + kWhy, "",
+                                                     std::string("WaveIn driver: ") + kWhy));
 }
 
 TEST(SilentServer, ReportSaysNoDeviceAnsweredAfterTheWait) {
   SilentServer server;
-  if (server.Path().empty()) GTEST_SKIP() << "could not make a listening socket under /tmp";
-  ServerAddress address(server.Path());
+  ASSERT_FALSE(server.Address().empty()) << "could not make a listening socket under /tmp";
+  ScopedEnv address("PULSE_SERVER", server.Address());
   ExpectCallsFailAndFillNothing();
   EXPECT_THAT(
       PressDevCaps("silent server"),
-      ElementsAre(AllOf(StartsWith("WaveOut driver: "), HasSubstr("no device answered")), "",
-                  AllOf(StartsWith("WaveIn driver: "), HasSubstr("no device answered"))));
+      ElementsAre(AllOf(StartsWith("WaveOut driver: "),
+                        HasSubstr("no device answered: The audio server did not answer in time")),
+                  "",
+                  AllOf(StartsWith("WaveIn driver: "),
+                        HasSubstr("no device answered: The audio server did not answer in time"))));
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_P(SinkVolume, ShowsLeftAndRightScaledToFullWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SinkVolume, ::testing::ValuesIn(kVolumeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // 30 letters, then one of two bytes across the 31-byte cut: the name must stop before it.
 constexpr char kMonoDescription[] = "Report-Mono-123456789012345678\u00e9-tail";

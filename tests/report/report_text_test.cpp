@@ -166,7 +166,7 @@ TEST_P(ReportText, ReadsLineByLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ReportText, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Two 31-character names, every format on both devices, both volume bits with the longest volume
 // text and the longer accuracy line: the longest report there is.

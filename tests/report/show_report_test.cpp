@@ -71,7 +71,7 @@ TEST_P(DeviceQueriesMade, AsksVolumeOnlyWhenClaimed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Support, DeviceQueriesMade, ::testing::ValuesIn(kQueryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // What the queries answer reaches the report unchanged, failures included.
 TEST(QueryDefaultDevices, PassesOnEachAnswer) {

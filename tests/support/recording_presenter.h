@@ -12,6 +12,7 @@
 #include "message_box.h"
 
 struct ShownBox {
+  QObject* owner = nullptr;
   std::string text;
   std::string caption;
   unsigned flags = 0;
@@ -23,10 +24,12 @@ class RecordingPresenter : public MessageBoxPresenter {
     std::vector<ShownBox> boxes;
     std::function<void()> while_open;
     bool once = false;  // clear while_open before running it, so a box opened inside runs nothing
+    std::function<QObject*()> application_window;  // none when empty
   };
   explicit RecordingPresenter(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-  int Show(QWidget*, const std::string& text, const std::string& caption, unsigned flags) override {
-    log_->boxes.push_back({text, caption, flags});
+  int Show(QObject* owner, const std::string& text, const std::string& caption,
+           unsigned flags) override {
+    log_->boxes.push_back({owner, text, caption, flags});
     if (!log_->while_open) return IDOK;
     if (log_->once) {
       auto run = std::move(log_->while_open);
@@ -36,6 +39,9 @@ class RecordingPresenter : public MessageBoxPresenter {
       log_->while_open();
     }
     return IDOK;
+  }
+  QObject* ApplicationWindow() override {
+    return log_->application_window ? log_->application_window() : nullptr;
   }
 
  private:
@@ -58,6 +64,10 @@ class RecordedBoxes {
   void WhileOpen(std::function<void()> action) { SetWhileOpen(std::move(action), false); }
   // Runs action inside the next box only.
   void WhileNextOpen(std::function<void()> action) { SetWhileOpen(std::move(action), true); }
+  // Where the application's boxes go from now on.
+  void SetApplicationWindow(std::function<QObject*()> window) {
+    log_->application_window = std::move(window);
+  }
 
  private:
   void SetWhileOpen(std::function<void()> action, bool once) {

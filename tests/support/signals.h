@@ -13,12 +13,16 @@ namespace testsig {
 
 using Signal = std::function<std::int16_t(std::int64_t)>;
 
+// amplitude * sin(2 pi hz t / rate), rounded, for the sample at (fractional) index t.
+inline std::int16_t SineSample(double hz, double amplitude, double t, int rate = kSampleRate) {
+  return static_cast<std::int16_t>(
+      std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * t / rate)));
+}
+
 // amplitude * sin(2 pi hz (n - shift) / 44100), rounded.
 inline Signal SineSignal(double hz, double amplitude, double shift = 0) {
   return [hz, amplitude, shift](std::int64_t n) {
-    return static_cast<std::int16_t>(
-        std::lround(amplitude * std::sin(2 * std::numbers::pi * hz *
-                                         (static_cast<double>(n) - shift) / kSampleRate)));
+    return SineSample(hz, amplitude, static_cast<double>(n) - shift);
   };
 }
 
@@ -28,7 +32,8 @@ inline std::int16_t Ramp(std::int64_t n) { return static_cast<std::int16_t>(n % 
 // The stretch of the signal that the index-th recorded block holds.
 inline SampleBlock BlockOf(const Signal& signal, int index) {
   SampleBlock block;
-  for (int i = 0; i < kBlockLength; ++i) block[i] = signal(std::int64_t{index} * kBlockLength + i);
+  for (int i = 0; i < kBlockLength; ++i)
+    block[static_cast<std::size_t>(i)] = signal(std::int64_t{index} * kBlockLength + i);
   return block;
 }
 
@@ -48,7 +53,7 @@ inline SampleBlock Sine(double hz, double amplitude, double shift = 0) {
 inline SampleBlock Pulse(int period, int high_len, std::int16_t amplitude, int phase = 0) {
   SampleBlock block{};
   for (int i = 0; i < kBlockLength; ++i)
-    block[i] =
+    block[static_cast<std::size_t>(i)] =
         ((i + phase) % period) < high_len ? amplitude : static_cast<std::int16_t>(-amplitude);
   return block;
 }
@@ -64,7 +69,7 @@ inline SampleBlock AlternatingPeriods(int first, int second, double amplitude) {
   for (int period = 0; start < kBlockLength; ++period) {
     const int length = period % 2 == 0 ? first : second;
     for (int i = 0; i < length && start + i < kBlockLength; ++i) {
-      block[start + i] = static_cast<std::int16_t>(
+      block[static_cast<std::size_t>(start + i)] = static_cast<std::int16_t>(
           std::lround(amplitude * std::sin(2 * std::numbers::pi * i / length)));
     }
     start += length;
@@ -75,7 +80,7 @@ inline SampleBlock AlternatingPeriods(int first, int second, double amplitude) {
 // A lone sample in silence.
 inline SampleBlock Spike(int index, std::int16_t value) {
   SampleBlock block{};
-  block[index] = value;
+  block[static_cast<std::size_t>(index)] = value;
   return block;
 }
 

@@ -1,11 +1,14 @@
 // Inputs sonimet-analyse cannot read, edge inputs it reads, and command-line mistakes: one clear
 // line each, the other inputs still analysed, the right exit status, never a crash.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "run_tool.h"
 #include "sound_files.h"
@@ -25,7 +28,7 @@ constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 void WriteCutShort(const std::string& path, int format, double keep) {
   WriteSound(path, format, kSampleRate, 1, Noise(6 * kBlockLength));
   const auto size = std::filesystem::file_size(path);
-  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size * keep));
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(static_cast<double>(size) * keep));
 }
 
 int CountLinesWith(const std::string& text, const std::string& part) {
@@ -84,14 +87,67 @@ TEST(AnalyseErrors, BadInputGetsOneLineAndTheNextInputIsStillAnalysed) {
   }
 }
 
+// Runs the tool as a user without privileges: as root (as in CI), from a child process that has
+// dropped to the unprivileged "nobody" (65534), since root reads a file whatever its mode. The
+// child hands the run's exit code and standard error back through a pipe.
+ToolRun RunToolUnprivileged(const std::vector<std::string>& args) {
+  if (geteuid() != 0) return RunTool(args);
+  int channel[2];
+  if (pipe(channel) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    close(channel[0]);
+    std::string report;
+    int status = 0;
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+      report = "-100\ncould not drop privileges";
+      status = 1;
+    } else {
+      try {
+        const ToolRun run = RunTool(args);
+        report = std::to_string(run.ExitCode) + "\n" + run.Err;
+      } catch (const std::exception& error) {
+        report = "-101\n" + std::string(error.what());
+        status = 1;
+      }
+    }
+    for (std::size_t at = 0; at < report.size();) {
+      const ssize_t n = write(channel[1], report.data() + at, report.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    _exit(status);
+  }
+  close(channel[1]);
+  std::string report;
+  char chunk[4096];
+  for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) {
+    report.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  ToolRun run;
+  const std::size_t line_end = report.find('\n');
+  if (line_end == std::string::npos) return run;
+  run.ExitCode = std::stoi(report.substr(0, line_end));
+  run.Err = report.substr(line_end + 1);
+  return run;
+}
+
 TEST(AnalyseErrors, UnreadableFileIsNamedWithItsCause) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which reads a file whatever its mode";
   ScratchDir dir;
   const std::string path = dir.Path("locked.wav");
+  // Only the file's own mode stands in the way: its directory is open to everyone.
+  std::filesystem::permissions(
+      std::filesystem::path(path).parent_path(),
+      std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+          std::filesystem::perms::others_exec);
   WriteSound(path, kWav16, kSampleRate, 1, Tone(440, 10000, kBlockLength));
   chmod(path.c_str(), 0);
-  const ToolRun run = RunTool({path});
-  EXPECT_EQ(run.ExitCode, 1);
+  const ToolRun run = RunToolUnprivileged({path});
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
   EXPECT_EQ(run.Err, "sonimet-analyse: " + path + ": Permission denied\n");
 }
 
@@ -124,7 +180,9 @@ TEST(AnalyseErrors, ShortInputsAreNotErrors) {
     if (c.raw) args.insert(args.begin(), "--raw");
     const ToolRun run = RunTool(args);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(Lines(run.Out).size(), 1u + c.rows) << "the header and the rows\n" << run.Out;
+    EXPECT_EQ(Lines(run.Out).size(), 1u + static_cast<std::size_t>(c.rows))
+        << "the header and the rows\n"
+        << run.Out;
     ASSERT_EQ(Lines(run.Err).size(), 1u) << run.Err;
     EXPECT_NE(run.Err.find("sonimet-analyse: " + path + ": " + c.note), std::string::npos)
         << run.Err;

@@ -62,7 +62,8 @@ void ExpectLineMatchesAnalysis(const std::string& line, const SampleBlock& block
   const QJsonArray crossings = object["Crossings"].toArray();
   ASSERT_EQ(crossings.size(), expected.CrossingCount);
   for (int i = 0; i < expected.CrossingCount; ++i) {
-    EXPECT_EQ(crossings[i].toInt(), expected.Crossings[i]) << "crossing " << i;
+    EXPECT_EQ(crossings[i].toInt(), expected.Crossings[static_cast<std::size_t>(i)])
+        << "crossing " << i;
   }
   EXPECT_EQ(object["Periods"].toInt(), expected.Periods);
   EXPECT_EQ(object["FirstCrossing"].toInt(), expected.FirstCrossing);
@@ -145,9 +146,9 @@ TEST(AnalyseOutput, JsonMatchesTheAnalysisBitForBitForEveryWayIn) {
       SCOPED_TRACE("block " + std::to_string(i));
       ExpectLineMatchesAnalysis(lines[i], BlockOf(samples, i));
       const QJsonObject object = ParseObject(lines[i]);
-      EXPECT_EQ(object["block"].toInt(), static_cast<int>(i));
-      EXPECT_NEAR(object["time"].toDouble(), i * 4096.0 / 44100.0, 1e-6);
-      EXPECT_FALSE(object.contains("file")) << "one input names no file";
+      EXPECT_EQ(object["Block"].toInt(), static_cast<int>(i));
+      EXPECT_NEAR(object["Time"].toDouble(), static_cast<double>(i) * 4096.0 / 44100.0, 1e-6);
+      EXPECT_FALSE(object.contains("File")) << "one input names no file";
     }
     EXPECT_NE(run.Err.find("37 samples"), std::string::npos) << run.Err;
     if (c.conversion.empty()) {
@@ -171,9 +172,10 @@ TEST(AnalyseOutput, TableHasOneAlignedRowPerWholeBlock) {
                                                         "note", "cents", "overload", "level"}));
   const char* const start_times[] = {"0.000", "0.093", "0.186"};  // block * 4096 / 44100
   for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(lines[i + 1]);
-    EXPECT_EQ(lines[i + 1].size(), lines[0].size()) << "columns line up with the header";
-    const std::vector<std::string> fields = Fields(lines[i + 1]);
+    SCOPED_TRACE(lines[static_cast<std::size_t>(i + 1)]);
+    EXPECT_EQ(lines[static_cast<std::size_t>(i + 1)].size(), lines[0].size())
+        << "columns line up with the header";
+    const std::vector<std::string> fields = Fields(lines[static_cast<std::size_t>(i + 1)]);
     ASSERT_EQ(fields.size(), 8u);
     EXPECT_EQ(fields[0], std::to_string(i));
     EXPECT_EQ(fields[1], start_times[i]);
@@ -229,7 +231,7 @@ TEST(AnalyseOutput, SilenceReadsZeroAndUnstable) {
   const std::vector<std::string> lines = Lines(table.Out);
   ASSERT_EQ(lines.size(), 3u);
   for (int i = 1; i <= 2; ++i) {
-    EXPECT_EQ(Fields(lines[i]),
+    EXPECT_EQ(Fields(lines[static_cast<std::size_t>(i)]),
               (std::vector<std::string>{std::to_string(i - 1), i == 1 ? "0.000" : "0.093", "0.0",
                                         "no", "-", "-", "no", "0"}));
   }
@@ -240,9 +242,9 @@ TEST(AnalyseOutput, SilenceReadsZeroAndUnstable) {
 
   const ToolRun json_summary = RunTool({"--summary", "--json", path});
   const QJsonObject object = ParseObject(json_summary.Out);
-  EXPECT_EQ(object["blocks"].toInt(), 2);
-  EXPECT_EQ(object["stableBlocks"].toInt(), 0);
-  EXPECT_FALSE(object.contains("medianFrequency"));
+  EXPECT_EQ(object["Blocks"].toInt(), 2);
+  EXPECT_EQ(object["StableBlocks"].toInt(), 0);
+  EXPECT_FALSE(object.contains("MedianFrequency"));
   EXPECT_FALSE(object.contains("NoteName"));
 }
 
@@ -269,11 +271,11 @@ TEST(AnalyseOutput, SummaryGivesTheLowerMiddleStableFrequency) {
   const std::vector<std::string> lines = Lines(json.Out);
   ASSERT_EQ(lines.size(), 1u) << json.Out;
   const QJsonObject object = ParseObject(lines[0]);
-  EXPECT_EQ(Text(object["file"]), path);
-  EXPECT_EQ(object["blocks"].toInt(), 5);
-  EXPECT_EQ(object["stableBlocks"].toInt(), 4);
-  EXPECT_EQ(PrintedFloat(lines[0], "medianFrequency"), median);
-  EXPECT_EQ(Text(object["medianFrequencyText"]), FrequencyText(median));
+  EXPECT_EQ(Text(object["File"]), path);
+  EXPECT_EQ(object["Blocks"].toInt(), 5);
+  EXPECT_EQ(object["StableBlocks"].toInt(), 4);
+  EXPECT_EQ(PrintedFloat(lines[0], "MedianFrequency"), median);
+  EXPECT_EQ(Text(object["MedianFrequencyText"]), FrequencyText(median));
   EXPECT_EQ(Text(object["NoteName"]), "E");
   EXPECT_EQ(object["Cents"].toInt(), note.Cents);
   EXPECT_EQ(Text(object["CentsText"]), note.CentsText);
@@ -306,9 +308,9 @@ TEST(AnalyseOutput, SeveralInputsAreNamedAndAMissingOneDoesNotStopTheOthers) {
   ASSERT_EQ(json_lines.size(), 3u) << json.Out;
   const QString odd_read_back =
       QString::fromStdString(dir.Path("we\"ird\\na\nme")) + QChar(0xFFFD) + QStringLiteral(".wav");
-  EXPECT_EQ(Text(ParseObject(json_lines[0])["file"]), tone);
-  EXPECT_EQ(Text(ParseObject(json_lines[1])["file"]), tone);
-  EXPECT_EQ(ParseObject(json_lines[2])["file"].toString(), odd_read_back);
+  EXPECT_EQ(Text(ParseObject(json_lines[0])["File"]), tone);
+  EXPECT_EQ(Text(ParseObject(json_lines[1])["File"]), tone);
+  EXPECT_EQ(ParseObject(json_lines[2])["File"].toString(), odd_read_back);
 }
 
 }  // namespace

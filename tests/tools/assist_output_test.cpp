@@ -142,14 +142,14 @@ TEST_F(AssistOutput, SummaryCountsTheAssistedBlocks) {
 
   const ToolRun json = RunTool({"--summary", "--json", "--assist", path});
   const QJsonObject summary = ParseObject(Lines(json.Out).at(0));
-  EXPECT_EQ(summary["stableBlocks"].toInt(), 2);
-  EXPECT_EQ(summary["assistedBlocks"].toInt(), 1);
+  EXPECT_EQ(summary["StableBlocks"].toInt(), 2);
+  EXPECT_EQ(summary["AssistedBlocks"].toInt(), 1);
 
   // Without --assist there is nothing to count.
   const ToolRun plain = RunTool({"--summary", "--json", path});
   const QJsonObject plain_summary = ParseObject(Lines(plain.Out).at(0));
-  EXPECT_EQ(plain_summary["stableBlocks"].toInt(), 1);
-  EXPECT_FALSE(plain_summary.contains("assistedBlocks"));
+  EXPECT_EQ(plain_summary["StableBlocks"].toInt(), 1);
+  EXPECT_FALSE(plain_summary.contains("AssistedBlocks"));
   EXPECT_EQ(RunTool({"--summary", path}).Out.find("assisted"), std::string::npos);
 }
 

@@ -86,7 +86,8 @@ TEST(MonoResampler, StreamsToTheRightLengthAndKeepsTheTone) {
     // Half a second of 440 Hz.
     std::vector<float> tone(static_cast<std::size_t>(c.rate / 2));
     for (std::size_t i = 0; i < tone.size(); ++i) {
-      tone[i] = 0.5f * std::sin(2 * std::numbers::pi_v<float> * 440.0f * i / c.rate);
+      tone[i] = 0.5f * std::sin(2 * std::numbers::pi_v<float> * 440.0f * static_cast<float>(i) /
+                                static_cast<float>(c.rate));
     }
     MonoResampler resampler(c.rate);
     ASSERT_EQ(resampler.Error(), "");
@@ -94,7 +95,10 @@ TEST(MonoResampler, StreamsToTheRightLengthAndKeepsTheTone) {
     EXPECT_NEAR(static_cast<double>(out.size()), 22050.0, 2.0);
     // Away from the edges the output is the same tone at the new rate.
     for (std::size_t i = 1000; i + 1000 < out.size(); i += 97) {
-      EXPECT_NEAR(out[i], 0.5 * std::sin(2 * std::numbers::pi * 440 * i / 44100.0), 1e-3) << i;
+      EXPECT_NEAR(out[i],
+                  0.5 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 44100.0),
+                  1e-3)
+          << i;
     }
   }
 }

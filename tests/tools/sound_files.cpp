@@ -6,13 +6,14 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "signals.h"
+
 namespace testsound {
 
 std::vector<std::int16_t> Tone(double hz, double amplitude, std::size_t count, int rate) {
   std::vector<std::int16_t> samples(count);
   for (std::size_t i = 0; i < count; ++i) {
-    samples[i] = static_cast<std::int16_t>(
-        std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate)));
+    samples[i] = testsig::SineSample(hz, amplitude, static_cast<double>(i), rate);
   }
   return samples;
 }
@@ -35,7 +36,8 @@ std::vector<std::int16_t> Joined(const std::vector<std::vector<std::int16_t>>& p
 
 SampleBlock BlockOf(const std::vector<std::int16_t>& samples, std::size_t index) {
   SampleBlock block;
-  std::copy_n(samples.begin() + index * kBlockLength, kBlockLength, block.begin());
+  std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(index * kBlockLength), kBlockLength,
+              block.begin());
   return block;
 }
 

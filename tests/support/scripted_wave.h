@@ -1,6 +1,6 @@
-// A recording device driven by a test: each call's result can be scripted, buffers are filled from a
-// given signal, and buffers are handed back when the test says. While one exists, the waveIn calls
-// use it instead of the audio server.
+// A recording device driven by a test: each call's result can be scripted, buffers are filled from
+// a given signal, and buffers are handed back when the test says. While one exists, the waveIn
+// calls use it instead of the audio server.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +31,11 @@ class ScriptedWave {
   // window. False when no buffer is queued or the device is not started.
   bool CompleteOne();
   // When on, unpreparing a queued header makes the device finish buffers up to it first, as a real
-  // device would while the caller waits. Off: the device holds its buffers until CompleteOne or reset.
+  // device would while the caller waits. Off: the device holds its buffers until CompleteOne or
+  // reset.
   void SetCompleteWhileWaiting(bool on);
 
-  int OpenDevices() const;         // devices open now
+  int OpenDevices() const;                 // devices open now
   std::vector<std::string> Calls() const;  // one entry a call, e.g. "waveInAddBuffer 0 -> 0"
   // Header calls name the header by the order the calls first saw it (0, 1, ...; "null" for none);
   // a wait that asks again and again and hears WAVERR_STILLPLAYING each time is logged once.

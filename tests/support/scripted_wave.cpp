@@ -1,5 +1,6 @@
 #include "scripted_wave.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -17,7 +18,9 @@ class ScriptedSource : public WaveSource {
 
 }  // namespace
 
-struct ScriptedWave::State : WaveBackend {
+// The script's backend, and the driver that wraps the layer's own: it answers a scripted failure
+// in place of a call, logs every call, and finishes buffers while a caller waits for one.
+struct ScriptedWave::State : WaveBackend, WaveInDriver {
   MMRESULT Open(const std::shared_ptr<RecordingDevice>& device,
                 std::unique_ptr<WaveSource>* source) override {
     std::lock_guard lock(mutex);
@@ -26,7 +29,46 @@ struct ScriptedWave::State : WaveBackend {
     return MMSYSERR_NOERROR;
   }
 
-  MMRESULT ScriptedAnswer(std::string_view call) override {
+  MMRESULT Open(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
+                DWORD_PTR dwInstance, DWORD fdwOpen) override {
+    return Call("waveInOpen", nullptr, [&] {
+      return layer->Open(phwi, uDeviceID, pwfx, dwCallback, dwInstance, fdwOpen);
+    });
+  }
+  MMRESULT PrepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) override {
+    return Call("waveInPrepareHeader", pwh, [&] { return layer->PrepareHeader(hwi, pwh, cbwh); });
+  }
+  MMRESULT UnprepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) override {
+    // A device that is recording would finish the buffer while the caller waits.
+    if (const std::shared_ptr<RecordingDevice> device = FindDevice(hwi);
+        device && pwh != nullptr && cbwh == sizeof(WAVEHDR) && device->Holds(pwh)) {
+      WaitingFor(*device, pwh);
+    }
+    return Call("waveInUnprepareHeader", pwh,
+                [&] { return layer->UnprepareHeader(hwi, pwh, cbwh); });
+  }
+  MMRESULT AddBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) override {
+    return Call("waveInAddBuffer", pwh, [&] { return layer->AddBuffer(hwi, pwh, cbwh); });
+  }
+  MMRESULT Start(HWAVEIN hwi) override {
+    return Call("waveInStart", nullptr, [&] { return layer->Start(hwi); });
+  }
+  MMRESULT Reset(HWAVEIN hwi) override {
+    return Call("waveInReset", nullptr, [&] { return layer->Reset(hwi); });
+  }
+  MMRESULT Close(HWAVEIN hwi) override {
+    return Call("waveInClose", nullptr, [&] { return layer->Close(hwi); });
+  }
+
+  // A scripted failure answers in place of the call; either way the answer is logged.
+  MMRESULT Call(std::string_view call, const void* header, const std::function<MMRESULT()>& run) {
+    MMRESULT result = ScriptedAnswer(call);
+    if (result == MMSYSERR_NOERROR) result = run();
+    Record(call, header, result);
+    return result;
+  }
+
+  MMRESULT ScriptedAnswer(std::string_view call) {
     std::lock_guard lock(mutex);
     if (call == "waveInOpen") return open_result;
     if (call == "waveInStart") return start_result;
@@ -37,7 +79,7 @@ struct ScriptedWave::State : WaveBackend {
     return MMSYSERR_NOERROR;
   }
 
-  void Record(std::string_view call, const void* header, MMRESULT result) override {
+  void Record(std::string_view call, const void* header, MMRESULT result) {
     std::lock_guard lock(mutex);
     std::string entry(call);
     if (call != "waveInOpen" && call != "waveInStart" && call != "waveInReset" &&
@@ -51,7 +93,7 @@ struct ScriptedWave::State : WaveBackend {
     calls.push_back(std::move(entry));
   }
 
-  void WaitingFor(RecordingDevice& device, const WAVEHDR* header) override {
+  void WaitingFor(RecordingDevice& device, const WAVEHDR* header) {
     {
       std::lock_guard lock(mutex);
       if (!complete_while_waiting) return;
@@ -105,16 +147,21 @@ struct ScriptedWave::State : WaveBackend {
   std::vector<std::weak_ptr<RecordingDevice>> devices;
   std::vector<std::string> calls;
   std::map<const void*, int> header_numbers;
-  std::shared_ptr<WaveBackend> previous;  // put back when this script ends
+  std::shared_ptr<WaveInDriver> layer;     // the layer's own driver over this backend
+  std::shared_ptr<WaveInDriver> previous;  // put back when this script ends
 };
 
 ScriptedWave::ScriptedWave() : state_(std::make_shared<State>()) {
-  state_->previous = InstallWaveBackend(state_);
+  state_->layer = MakeWaveInDriver(std::shared_ptr<WaveBackend>(state_, state_.get()));
+  state_->previous = InstallWaveInDriver(std::shared_ptr<WaveInDriver>(state_, state_.get()));
 }
 
 // Devices still open stay open (their sources need nothing from here); new calls go back to the
-// backend that was in use before: the audio server's, unless scripts are nested.
-ScriptedWave::~ScriptedWave() { InstallWaveBackend(std::move(state_->previous)); }
+// driver that was in use before: the audio server's, unless scripts are nested.
+ScriptedWave::~ScriptedWave() {
+  InstallWaveInDriver(std::move(state_->previous));
+  state_->layer.reset();  // it holds the state as its backend
+}
 
 void ScriptedWave::FailOpen(MMRESULT code) {
   std::lock_guard lock(state_->mutex);

@@ -1,5 +1,5 @@
 // What the wave-layer tests share: a window that records the messages posted to it, buffers with
-// armed headers, and the program's recording format.
+// armed headers, and waiting for events.
 #pragma once
 
 #include <QCoreApplication>
@@ -11,15 +11,12 @@
 #include <functional>
 #include <vector>
 
+#include "recording_format.h"
 #include "wave_audio.h"
 #include "wave_message.h"
 
 inline constexpr UINT kHeaderSize = sizeof(WAVEHDR);
-inline constexpr DWORD kBlockBytes = 8192;
-
-inline WAVEFORMATEX RecordingFormat() {
-  return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
-}
+inline constexpr DWORD kBlockBytes = kBufferBytes;
 
 // Stands in for the main window: keeps every MM_WIM_DATA message it is sent.
 class MessageWindow : public QObject {
@@ -36,7 +33,8 @@ class MessageWindow : public QObject {
   }
 };
 
-// Two buffers of one block each, with headers armed as the capture cycle arms them.
+// Two buffers of one block each, with headers armed as the capture cycle arms them. Buffers are
+// numbered 0 and 1, as the capture cycle numbers them.
 struct BlockBuffers {
   alignas(8) std::array<std::array<char, kBlockBytes>, 2> data{};
   std::array<WAVEHDR, 2> headers{};
@@ -44,11 +42,14 @@ struct BlockBuffers {
   BlockBuffers() { Arm(0), Arm(1); }
   BlockBuffers(const BlockBuffers&) = delete;  // the headers point into this very object
   BlockBuffers& operator=(const BlockBuffers&) = delete;
-  void Arm(int i) { headers[i] = WAVEHDR{data[i].data(), kBlockBytes, 0, 0, 0, 0}; }
-  std::intptr_t Address(int i) { return reinterpret_cast<std::intptr_t>(&headers[i]); }
+  void Arm(int i) { headers[Slot(i)] = WAVEHDR{data[Slot(i)].data(), kBlockBytes, 0, 0, 0, 0}; }
+  std::intptr_t Address(int i) { return reinterpret_cast<std::intptr_t>(&headers[Slot(i)]); }
   const std::int16_t* Samples(int i) const {
-    return reinterpret_cast<const std::int16_t*>(data[i].data());
+    return reinterpret_cast<const std::int16_t*>(data[Slot(i)].data());
   }
+
+ private:
+  static std::size_t Slot(int i) { return static_cast<std::size_t>(i); }
 };
 
 inline void DeliverPostedEvents() { QCoreApplication::sendPostedEvents(); }

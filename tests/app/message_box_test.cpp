@@ -1,7 +1,5 @@
 // Message boxes: captions and owners through a recording presenter, and the real Qt box: modal,
 // with the icon the flags ask for, and a nested event loop that keeps posted events flowing.
-#include "message_box.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,41 +8,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "qt_message_box.h"
+#include "recording_presenter.h"
 #include "wave_test_support.h"
 
 namespace {
 
-struct Shown {
-  QWidget* owner;
-  std::string text, caption;
-  unsigned flags;
-};
-
-class RecordingPresenter : public MessageBoxPresenter {
- public:
-  explicit RecordingPresenter(std::vector<Shown>* shown) : shown_(shown) {}
-  int Show(QWidget* owner, const std::string& text, const std::string& caption,
-           unsigned flags) override {
-    shown_->push_back({owner, text, caption, flags});
-    return IDOK;
-  }
-
- private:
-  std::vector<Shown>* shown_;
-};
-
-class MessageBoxes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous = SetMessageBoxPresenter(std::make_unique<RecordingPresenter>(&shown));
-  }
-  void TearDown() override { SetMessageBoxPresenter(std::move(previous)); }
-
-  std::vector<Shown> shown;
-  std::unique_ptr<MessageBoxPresenter> previous;
-};
-
-TEST_F(MessageBoxes, CaptionsAndOwners) {
+// The application's box belongs to the window the Qt boxes would choose.
+TEST(MessageBoxes, CaptionsAndOwners) {
+  RecordedBoxes boxes;
+  std::shared_ptr<MessageBoxPresenter> qt = MakeQtMessageBoxPresenter();
+  boxes.SetApplicationWindow([qt] { return qt->ApplicationWindow(); });
   QWidget main_window;
   main_window.show();
   QWidget other;  // a top-level widget that is not on screen
@@ -55,6 +29,7 @@ TEST_F(MessageBoxes, CaptionsAndOwners) {
   EXPECT_EQ(
       ApplicationMessageBox("Connection refused", "Failed to open waveform input device.", warning),
       IDOK);
+  const std::vector<ShownBox>& shown = boxes.boxes();
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0].caption, "Error") << "a null caption shows the default";
   EXPECT_EQ(shown[0].owner, &other);
@@ -100,6 +75,7 @@ TEST(QtMessageBox, ShowsTheFlagsIconAndKeepsEventsFlowing) {
       {MB_OK, "Soundcard Device Capabilities", QMessageBox::NoIcon,
        "Soundcard Device Capabilities"},
   };
+  auto previous = SetMessageBoxPresenter(MakeQtMessageBoxPresenter());
   for (const Case& c : cases) {
     MessageWindow window;
     BoxSeen seen;
@@ -113,6 +89,34 @@ TEST(QtMessageBox, ShowsTheFlagsIconAndKeepsEventsFlowing) {
     EXPECT_EQ(seen.buttons, 1) << "OK only";
     EXPECT_EQ(seen.messages_meanwhile, 1u) << "the nested loop delivered the posted event";
   }
+  SetMessageBoxPresenter(std::move(previous));
+}
+
+// The application as set up for the run (the tests' main sets it up as the program does) shows
+// real Qt boxes, not lines on standard error.
+TEST(QtMessageBox, TheConfiguredApplicationShowsThem) {
+  MessageWindow window;
+  BoxSeen seen;
+  InspectWhenShown(&seen, &window);
+  EXPECT_EQ(ApplicationMessageBox("Connection refused", "Failed to open waveform input device.",
+                                  MB_OK | MB_ICONWARNING),
+            IDOK);
+  EXPECT_EQ(seen.title, "Failed to open waveform input device.");
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+}
+
+// Without a presenter of the program's own, a box goes to standard error, caption first.
+TEST(MessageBoxDefault, WritesTheBoxToStandardError) {
+  auto previous = SetMessageBoxPresenter(nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ApplicationMessageBox("No audio server is running (Connection refused)",
+                                  "Failed to open waveform input device.", MB_OK | MB_ICONWARNING),
+            IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "Failed to start recording", nullptr, MB_OK), IDOK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Failed to open waveform input device.: No audio server is running (Connection "
+            "refused)\nError: Failed to start recording\n");
+  SetMessageBoxPresenter(std::move(previous));
 }
 
 }  // namespace
