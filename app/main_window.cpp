@@ -9,9 +9,13 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* owner)
     : QWidget(owner),
-      capture_(this, [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-        ShowBlock(block, analysis);
-      }) {
+      capture_(
+          this,
+          [this](const SampleBlock& block, const BlockAnalysis& analysis) {
+            ShowBlock(block, analysis);
+          },
+          [this] { ShowRecordingLost(); }) {
+  last_reading_.Frequency = 440.0f;  // as the designed caption reads
   CreateControls();
   SetTabOrder();
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -34,12 +38,22 @@ void TForm1::FormClose() { capture_.Close(); }
 
 void TForm1::MMWimData(const TMessage& message) { capture_.MMWimData(message); }
 
-// The message map: the device's buffer-full message to its handler, everything else to the form.
+void TForm1::MMWimLost(const TMessage& message, const std::string& text) {
+  capture_.MMWimLost(message, text);
+}
+
+// The message map: the device's buffer-full and lost messages to their handlers, everything else
+// to the form.
 bool TForm1::event(QEvent* event) {
   if (event->type() == WaveMessageEvent::EventType()) {
-    const TMessage& message = static_cast<WaveMessageEvent*>(event)->Message();
+    const auto* wave = static_cast<WaveMessageEvent*>(event);
+    const TMessage& message = wave->Message();
     if (message.Msg == MM_WIM_DATA) {
       MMWimData(message);
+      return true;
+    }
+    if (message.Msg == MM_WIM_LOST) {
+      MMWimLost(message, wave->Text());
       return true;
     }
   }

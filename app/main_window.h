@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 
 #include "block_analysis.h"
 #include "sample_block.h"
@@ -45,6 +46,9 @@ class TForm1 : public QWidget {
   void DrawScopeGuides();
   // One analysed block on screen: frequency and its colour, note, cents, meter and trace.
   void ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis);
+  // The recording ended without the user: the last frequency stays, shown as not steady (dark
+  // green, note and cents blank), so nothing on screen looks live. The trace stays.
+  void ShowRecordingLost();
 
   // Handlers.
   void Button1Click();
@@ -52,6 +56,7 @@ class TForm1 : public QWidget {
   void Button2Click();
   void FormClose();
   void MMWimData(const TMessage& message);
+  void MMWimLost(const TMessage& message, const std::string& text);
 
   // The recording cycle with its buffers, headers, device handle and flags.
   WaveCapture& Capture() { return capture_; }
@@ -64,7 +69,9 @@ class TForm1 : public QWidget {
   void CreateControls();
   void SetTabOrder();
   void DrawTrace(const SampleBlock& block, int scale);
+  void ShowReading(const BlockAnalysis& analysis);  // the readouts and the meter
 
+  BlockAnalysis last_reading_;  // the one the readouts show
   WaveCapture capture_;
 };
 

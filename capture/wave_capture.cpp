@@ -44,8 +44,8 @@ SampleBlock CopyBlock(const char* buffer) {
 
 }  // namespace
 
-WaveCapture::WaveCapture(QObject* window, BlockSink show)
-    : window_(window), show_(std::move(show)) {}
+WaveCapture::WaveCapture(QObject* window, BlockSink show, LossSink lost)
+    : window_(window), show_(std::move(show)), lost_(std::move(lost)) {}
 
 // The buffers are fields of this object: the device must have handed them back before they go.
 WaveCapture::~WaveCapture() { Close(); }
@@ -105,6 +105,27 @@ void WaveCapture::MMWimData(const TMessage& /*message*/) {
     }
   }
   CurrentBuffer = 1 - CurrentBuffer;
+}
+
+void WaveCapture::MMWimLost(const TMessage& message, const std::string& text) {
+  // Only the recording's own device counts: a device stopped or closed before its notice came, or
+  // one whose Start already failed with a box of its own, has nothing more to say.
+  if (Capturing == 0 || !device_open_ ||
+      message.WParam != reinterpret_cast<std::uintptr_t>(WaveIn)) {
+    return;
+  }
+  std::string shown = text;
+  if (shown.empty()) {
+    char cause[MAXERRORLENGTH] = {};
+    waveInGetErrorTextA(static_cast<MMRESULT>(message.LParam), cause, MAXERRORLENGTH);
+    shown = cause;
+  }
+  // The device has handed every buffer back already; their messages come after this one and are
+  // passed over as a stopped device's.
+  ReleaseDevice(Reset::kAtOnce);
+  Capturing = 0;
+  if (lost_) lost_();
+  ShowDeviceFailure(shown.c_str());
 }
 
 void WaveCapture::Stop() {

@@ -25,10 +25,6 @@ constexpr ErrorCause kErrorCauses[] = {
     {PA_ERR_NOTSUPPORTED, WAVERR_BADFORMAT, "The recording device does not take 44100 Hz mono"},
 };
 
-void SignalLoop(pa_context* /*context*/, void* loop) {
-  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
-
 struct Alarm {
   pa_threaded_mainloop* loop;
   bool rang = false;
@@ -51,6 +47,14 @@ MMRESULT PulseFailure(int error) {
   return found.code;
 }
 
+MMRESULT PulseRecordingLost(int error, bool connection_broken, std::string* text) {
+  const char* cause = connection_broken ? "The audio server stopped while recording"
+                                        : "The audio server ended the recording";
+  *text = std::string(cause) + " (" + pa_strerror(error) + ")";
+  SetLastWaveFailure(MMSYSERR_NODEVICE, *text);
+  return MMSYSERR_NODEVICE;
+}
+
 pa_usec_t PulseDeadline() {
   return pa_rtclock_now() + static_cast<pa_usec_t>(kPulseBound.count()) * PA_USEC_PER_MSEC;
 }
@@ -69,7 +73,7 @@ std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* client_nam
     *error = PA_ERR_INTERNAL;
     return nullptr;
   }
-  pa_context_set_state_callback(connection->context_, SignalLoop, connection->loop_);
+  pa_context_set_state_callback(connection->context_, OnStateChange, connection.get());
   // No autospawn: a program that merely records must not start a sound server of its own.
   if (pa_context_connect(connection->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
     *error = pa_context_errno(connection->context_);
@@ -108,6 +112,18 @@ PulseConnection::~PulseConnection() {
     if (running_) pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
   }
+}
+
+void PulseConnection::OnStateChange(pa_context* context, void* self) {
+  auto* connection = static_cast<PulseConnection*>(self);
+  pa_threaded_mainloop_signal(connection->loop_, 0);
+  if (connection->on_broken_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+    connection->on_broken_();
+  }
+}
+
+void PulseConnection::WatchLocked(std::function<void()> on_broken) {
+  on_broken_ = std::move(on_broken);
 }
 
 int PulseConnection::BrokenLocked() const {
