@@ -82,14 +82,23 @@ MMRESULT RecordingDevice::Add(WAVEHDR* header) {
 }
 
 MMRESULT RecordingDevice::Start() {
+  MMRESULT lost = MMSYSERR_NOERROR;
   {
     std::lock_guard lock(mutex_);
     if (closed_) return MMSYSERR_INVALHANDLE;
-    if (lost_ != MMSYSERR_NOERROR) return lost_;
-    if (started_) return MMSYSERR_NOERROR;
-    started_ = true;  // before the source starts, so its first bytes are kept
+    lost = lost_;
+    if (lost == MMSYSERR_NOERROR) {
+      if (started_) return MMSYSERR_NOERROR;
+      started_ = true;  // before the source starts, so its first bytes are kept
+    }
   }
   const MMRESULT result = source_->Start();
+  if (lost != MMSYSERR_NOERROR) {
+    // A lost source fails in words of its own; one that does not know it fails here all the same.
+    if (result != MMSYSERR_NOERROR) return result;
+    source_->Stop();
+    return lost;
+  }
   if (result != MMSYSERR_NOERROR) {
     std::lock_guard lock(mutex_);
     started_ = false;

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
              },
              1, 1, kLost},
         Loss{"WordsLeftToTheCode", [](Stage& s) { s.block(); }, 1, 0, ""}),
-    [](const ::testing::TestParamInfo<Loss>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Loss>& row) { return row.param.name; });
 
 // Start again while the loss's box is still open, before the lost device's buffer messages have
 // come: they belong to a closed device and must neither release nor flip, so the new recording
@@ -207,6 +207,6 @@ INSTANTIATE_TEST_SUITE_P(
                               ASSERT_TRUE(s.wave.LoseStream(MMSYSERR_NODEVICE, kLost));
                             },
                             1}),
-    [](const ::testing::TestParamInfo<Quiet>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Quiet>& row) { return row.param.name; });
 
 }  // namespace
