@@ -194,6 +194,32 @@ TEST_F(Recording, AServerThatNeverAnswersFailsSayingSo) {
               static_cast<long long>(open_ms));
 }
 
+// A connection refused says what is known of the server: stopped (its socket takes no more
+// connections, its queue full, as after a few tries against a SIGSTOP'd server) or not running
+// (a socket file nobody listens on, as a crashed server leaves).
+TEST_F(Recording, ARefusedConnectionSaysWhetherTheServerIsThere) {
+  struct Case {
+    const char* name;
+    bool queue_full;  // else nobody listens
+    const char* text;
+  };
+  for (const Case& c : {Case{"queue full", true, "The audio server is not answering (Connection refused)"},
+                        Case{"nobody listens", false, "No audio server is running (Connection refused)"}}) {
+    SCOPED_TRACE(c.name);
+    SilentServer stopped;
+    ASSERT_FALSE(stopped.Address().empty()) << "could not make a listening socket under /tmp";
+    if (c.queue_full) {
+      ASSERT_TRUE(stopped.FillQueue()) << "the kernel never refused a connection";
+    } else {
+      stopped.Deafen();
+    }
+    ScopedEnv server("PULSE_SERVER", stopped.Address());
+    EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE), c.text);
+  }
+}
+
 // A server of this test's own, in a fresh directory, stopped (and removed) at the end.
 class OwnServer {
  public:
