@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QShortcutEvent>
 
 #include "device_report.h"
 
@@ -21,6 +22,8 @@ TForm1::TForm1(QWidget* owner)
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  Button1->installEventFilter(this);
+  StopButton->installEventFilter(this);
   DrawScopeGuides();
 }
 
@@ -58,6 +61,24 @@ bool TForm1::event(QEvent* event) {
     }
   }
   return QWidget::event(event);
+}
+
+// A button clicks a moment (100 ms) after its access key, as it pops up again; a press of the same
+// key in that moment adds nothing. But Qt drops a press even when the other button's key came in
+// between, so Alt+P, Alt+S, Alt+P within the moment clicked Stop, then Start, and ended recording.
+// Such a press starts the moment again: the buttons click in the order their keys were last pressed.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Shortcut && (watched == Button1 || watched == StopButton) &&
+      !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+    auto* button = static_cast<QPushButton*>(watched);
+    const bool other_key_between = last_access_key_ != nullptr && last_access_key_ != watched;
+    last_access_key_ = watched;
+    if (button->isDown() && other_key_between) {
+      button->animateClick();  // restarts the moment
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

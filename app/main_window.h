@@ -64,6 +64,7 @@ class TForm1 : public QWidget {
  protected:
   bool event(QEvent* event) override;  // the message map
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;  // the buttons' access keys
 
  private:
   void CreateControls();
@@ -72,6 +73,7 @@ class TForm1 : public QWidget {
   void ShowReading(const BlockAnalysis& analysis);  // the readouts and the meter
 
   BlockAnalysis last_reading_;  // the one the readouts show
+  QObject* last_access_key_ = nullptr;  // the button whose access key was pressed last
   WaveCapture capture_;
 };
 

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <vector>
 
 #include "image.h"
 #include "scripted_caps.h"
@@ -129,6 +131,45 @@ TEST_F(MessageMapTest, LostStreamLeavesTheLastFrequencyNotSteady) {
     window.Button1->click();
     EXPECT_EQ(window.Capture().Capturing, 1);
     EXPECT_EQ(shown.boxes().size(), 1u);
+  }
+}
+
+// Alt+S and Alt+P pressed in quick succession: the key pressed last decides, so a run that ends
+// on Alt+P ends stopped. A button clicks a moment after its key; a press of the same key in that
+// moment adds nothing, but a Start pressed in between must not get the last word.
+TEST_F(MessageMapTest, QuickKeysEndingOnStopEndStopped) {
+  struct Press {
+    Qt::Key key;
+    int wait_ms;  // after it
+  };
+  std::vector<Press> storm;  // 200 pairs, 0 to 10 ms apart
+  std::mt19937 random(12);
+  std::uniform_int_distribution<int> gap(0, 10);
+  for (int i = 0; i < 200; ++i) {
+    storm.push_back({Qt::Key_S, gap(random)});
+    storm.push_back({Qt::Key_P, gap(random)});
+  }
+  const struct {
+    const char* name;
+    std::vector<Press> presses;
+  } kRuns[] = {
+      // Stop's click is still to come when Start is pressed; the second Alt+P comes after both.
+      {"stop, start, stop", {{Qt::Key_P, 30}, {Qt::Key_S, 10}, {Qt::Key_P, 0}}},
+      {"start, stop, start, stop", {{Qt::Key_S, 30}, {Qt::Key_P, 30}, {Qt::Key_S, 10}, {Qt::Key_P, 0}}},
+      {"a storm", storm},
+  };
+  ShowActive();
+  for (const auto& run : kRuns) {
+    SCOPED_TRACE(run.name);
+    for (const Press& press : run.presses) {
+      QTest::keyClick(&form, press.key, Qt::AltModifier);
+      QTest::qWait(press.wait_ms);
+    }
+    // A pressed button clicks as it pops up again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !form.Button1->isDown() && !form.StopButton->isDown(); }, 5000));
+    EXPECT_EQ(capture().Capturing, 0);
+    EXPECT_EQ(wave.OpenDevices(), 0);
   }
 }
 
