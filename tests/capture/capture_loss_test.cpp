@@ -41,6 +41,11 @@ struct Stage {
   std::function<void()> block;
 };
 
+class StagedLossTest : public CaptureLossTest {
+ protected:
+  Stage stage{capture(), wave, [this] { CompleteBlock(); }};
+};
+
 struct Loss {
   const char* name;
   // Runs after Start, before the loss.
@@ -52,10 +57,7 @@ struct Loss {
 
 void PrintTo(const Loss& row, std::ostream* os) { *os << row.name; }
 
-class StreamLossTest : public CaptureLossTest, public ::testing::WithParamInterface<Loss> {
- protected:
-  Stage stage{capture(), wave, [this] { CompleteBlock(); }};
-};
+class StreamLossTest : public StagedLossTest, public ::testing::WithParamInterface<Loss> {};
 
 TEST_P(StreamLossTest, EndsTheRecordingWithOneBoxAndStartRecordsAgain) {
   const Loss& row = GetParam();
@@ -170,10 +172,7 @@ struct Quiet {
 
 void PrintTo(const Quiet& row, std::ostream* os) { *os << row.name; }
 
-class QuietLossTest : public CaptureLossTest, public ::testing::WithParamInterface<Quiet> {
- protected:
-  Stage stage{capture(), wave, [this] { CompleteBlock(); }};
-};
+class QuietLossTest : public StagedLossTest, public ::testing::WithParamInterface<Quiet> {};
 
 TEST_P(QuietLossTest, ShowsNoBoxOfItsOwn) {
   const Quiet& row = GetParam();
