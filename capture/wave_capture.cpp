@@ -82,7 +82,12 @@ void WaveCapture::Start() {
   Capturing = 1;
 }
 
-void WaveCapture::MMWimData(const TMessage& /*message*/) {
+void WaveCapture::MMWimData(const TMessage& message) {
+  // A window that hands every device message here must not count a loss as a buffer.
+  if (message.Msg == MM_WIM_LOST) {
+    MMWimLost(message, {});
+    return;
+  }
   // Messages come in the order they were posted, one per buffer handed to a device, so the first
   // late_messages_ of them belong to devices already closed. Once a new recording has armed the
   // headers again, such a message must not release or flip: the new device holds those buffers.

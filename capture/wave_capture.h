@@ -29,7 +29,8 @@ class WaveCapture {
   void Start();                             // the Start button
   void MMWimData(const TMessage& message);  // one buffer handed back
   // The device lost its sound (MM_WIM_LOST; text says why): the recording ends as Stop ends it,
-  // and one box shows text.
+  // and one box shows text (with no text, the code's: waveInGetErrorTextA). MMWimData passes an
+  // MM_WIM_LOST it is given on to here.
   void MMWimLost(const TMessage& message, const std::string& text);
   void Stop();                              // the Stop button
   void Close();                             // the window closes

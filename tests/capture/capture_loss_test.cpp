@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture_harness.h"
+#include "wave_error_text.h"
 
 namespace {
 
@@ -160,6 +161,30 @@ TEST_F(CaptureLossTest, LateMessagesAfterANewStartArePassedOver) {
     EXPECT_EQ(window.shown.back().block, BlockOf(Ramp, k));
     EXPECT_EQ(capture().CurrentBuffer, k % 2);
   }
+}
+
+// A window that hands every device message to the block cycle: the notice still ends the recording
+// in the words the layer gave the code, and is not counted as a buffer.
+TEST_F(CaptureLossTest, ANoticeGivenToTheBlockCycleEndsTheRecordingAlike) {
+  capture().Start();
+  CompleteBlock();
+  SetLastWaveFailure(MMSYSERR_NODEVICE, kLost);
+  ASSERT_TRUE(wave.LoseStream(MMSYSERR_NODEVICE, kLost));
+  TMessage notice;
+  notice.Msg = MM_WIM_LOST;
+  notice.WParam = reinterpret_cast<std::uintptr_t>(capture().WaveIn);
+  notice.LParam = MMSYSERR_NODEVICE;
+
+  capture().MMWimData(notice);
+  window.DeliverPosted();  // the notice again (passed over) and the buffers' messages
+
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, kLost);
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(wave.OpenDevices(), 0);
+  EXPECT_EQ(window.messages, BuffersQueued(wave));
+  EXPECT_EQ(capture().CurrentBuffer, 1) << "two late messages flipped the index from 1";
+  ClearLastWaveFailure();
 }
 
 // A notice that comes when the recording is already over says nothing: Stop came first (and
