@@ -291,10 +291,14 @@ TEST_P(ServerLossTest, KilledServerEndsTheRecordingAndStartWorksOnceItIsBack) {
   BlockLog log(*form);
   ASSERT_TRUE(ProcessUntil([&] { return !log.readouts.empty() && ShowsA(); }, kReadingBound));
 
+  QElapsedTimer since_kill;
+  since_kill.start();
   ASSERT_EQ(Own({"kill-server"}), 0);
 
   ASSERT_TRUE(ProcessUntil([&] { return !boxes.boxes().empty(); }, kReadingBound))
       << "nothing told of the loss";
+  std::printf("the loss was told %lld ms after the kill began\n",
+              static_cast<long long>(since_kill.elapsed()));
   EXPECT_EQ(boxes.boxes()[0].text,
             "The audio server stopped while recording (Connection terminated)");
   EXPECT_EQ(boxes.boxes()[0].caption, "Error");
