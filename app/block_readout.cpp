@@ -63,6 +63,20 @@ void TForm1::DrawTrace(const SampleBlock& block, int scale) {
 }
 
 void TForm1::ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
+  ShowReading(analysis);
+  DrawScopeGuides();
+  DrawTrace(block, analysis.LevelAll == 0 ? 1 : analysis.LevelAll);  // silence must not divide by 0
+}
+
+void TForm1::ShowRecordingLost() {
+  BlockAnalysis reading = last_reading_;
+  reading.Stable = false;
+  reading.Overload = false;  // not red either: nothing is being heard
+  ShowReading(reading);
+}
+
+void TForm1::ShowReading(const BlockAnalysis& analysis) {
+  last_reading_ = analysis;
   SetTextColour(FreqLabel, FrequencyColour(analysis));
   FreqLabel->setText(QString::fromStdString(FrequencyText(analysis.Frequency)));
   SpeakFrequency(*this, analysis);
@@ -79,7 +93,4 @@ void TForm1::ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis) 
     CentLabel->clear();
     SpeakNote(*this, nullptr);
   }
-
-  DrawScopeGuides();
-  DrawTrace(block, analysis.LevelAll == 0 ? 1 : analysis.LevelAll);  // silence must not divide by 0
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QShortcutEvent>
 
 #include "assisted_analysis.h"
 #include "device_report.h"
@@ -11,15 +12,21 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* owner)
     : QWidget(owner),
-      capture_(this, [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-        ShowAnalysedBlock(block, analysis);
-      }) {
+      capture_(
+          this,
+          [this](const SampleBlock& block, const BlockAnalysis& analysis) {
+            ShowAnalysedBlock(block, analysis);
+          },
+          [this] { ShowRecordingLost(); }) {
+  last_reading_.Frequency = 440.0f;  // as the designed caption reads
   CreateControls();
   SetTabOrder();
   DescribeControls(*this);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  Button1->installEventFilter(this);
+  StopButton->installEventFilter(this);
   DrawScopeGuides();
 }
 
@@ -45,16 +52,44 @@ void TForm1::FormClose() { capture_.Close(); }
 
 void TForm1::MMWimData(const TMessage& message) { capture_.MMWimData(message); }
 
-// The message map: the device's buffer-full message to its handler, everything else to the form.
+void TForm1::MMWimLost(const TMessage& message, const std::string& text) {
+  capture_.MMWimLost(message, text);
+}
+
+// The message map: the device's buffer-full and lost messages to their handlers, everything else
+// to the form.
 bool TForm1::event(QEvent* event) {
   if (event->type() == WaveMessageEvent::EventType()) {
-    const TMessage& message = static_cast<WaveMessageEvent*>(event)->Message();
+    const auto* wave = static_cast<WaveMessageEvent*>(event);
+    const TMessage& message = wave->Message();
     if (message.Msg == MM_WIM_DATA) {
       MMWimData(message);
       return true;
     }
+    if (message.Msg == MM_WIM_LOST) {
+      MMWimLost(message, wave->Text());
+      return true;
+    }
   }
   return QWidget::event(event);
+}
+
+// A button clicks a moment (100 ms) after its access key, as it pops up again; a press of the same
+// key in that moment adds nothing. But Qt drops a press even when the other button's key came in
+// between, so Alt+P, Alt+S, Alt+P within the moment clicked Stop, then Start, and ended recording.
+// Such a press starts the moment again: the buttons click in the order their keys were last pressed.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Shortcut && (watched == Button1 || watched == StopButton) &&
+      !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+    auto* button = static_cast<QPushButton*>(watched);
+    const bool other_key_between = last_access_key_ != nullptr && last_access_key_ != watched;
+    last_access_key_ = watched;
+    if (button->isDown() && other_key_between) {
+      button->animateClick();  // restarts the moment
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 
 #include "block_analysis.h"
 #include "sample_block.h"
@@ -52,6 +53,9 @@ class TForm1 : public QWidget {
   // Assisted mode (off unless asked for): steady readings also for harmonic-rich sound.
   void SetAssistedReading(bool on) { assisted_reading_ = on; }
   bool AssistedReading() const { return assisted_reading_; }
+  // The recording ended without the user: the last frequency stays, shown as not steady (dark
+  // green, note and cents blank), so nothing on screen looks live. The trace stays.
+  void ShowRecordingLost();
 
   // Handlers.
   void Button1Click();
@@ -59,6 +63,7 @@ class TForm1 : public QWidget {
   void Button2Click();
   void FormClose();
   void MMWimData(const TMessage& message);
+  void MMWimLost(const TMessage& message, const std::string& text);
 
   // The recording cycle with its buffers, headers, device handle and flags.
   WaveCapture& Capture() { return capture_; }
@@ -66,12 +71,16 @@ class TForm1 : public QWidget {
  protected:
   bool event(QEvent* event) override;  // the message map
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;  // the buttons' access keys
 
  private:
   void CreateControls();
   void SetTabOrder();
   void DrawTrace(const SampleBlock& block, int scale);
+  void ShowReading(const BlockAnalysis& analysis);  // the readouts and the meter
 
+  BlockAnalysis last_reading_;  // the one the readouts show
+  QObject* last_access_key_ = nullptr;  // the button whose access key was pressed last
   WaveCapture capture_;
   bool assisted_reading_ = false;
 };

@@ -45,8 +45,8 @@ SampleBlock CopyBlock(const char* buffer) {
 
 }  // namespace
 
-WaveCapture::WaveCapture(QObject* window, BlockSink show)
-    : window_(window), show_(std::move(show)) {}
+WaveCapture::WaveCapture(QObject* window, BlockSink show, LossSink lost)
+    : window_(window), show_(std::move(show)), lost_(std::move(lost)) {}
 
 // The buffers are fields of this object: the device must have handed them back before they go.
 WaveCapture::~WaveCapture() { Close(); }
@@ -83,7 +83,12 @@ void WaveCapture::Start() {
   Capturing = 1;
 }
 
-void WaveCapture::MMWimData(const TMessage& /*message*/) {
+void WaveCapture::MMWimData(const TMessage& message) {
+  // A window that hands every device message here must not count a loss as a buffer.
+  if (message.Msg == MM_WIM_LOST) {
+    MMWimLost(message, {});
+    return;
+  }
   // Messages come in the order they were posted, one per buffer handed to a device, so the first
   // late_messages_ of them belong to devices already closed. Once a new recording has armed the
   // headers again, such a message must not release or flip: the new device holds those buffers.
@@ -106,6 +111,27 @@ void WaveCapture::MMWimData(const TMessage& /*message*/) {
     }
   }
   CurrentBuffer = 1 - CurrentBuffer;
+}
+
+void WaveCapture::MMWimLost(const TMessage& message, const std::string& text) {
+  // Only the recording's own device counts: a device stopped or closed before its notice came, or
+  // one whose Start already failed with a box of its own, has nothing more to say.
+  if (Capturing == 0 || !device_open_ ||
+      message.WParam != reinterpret_cast<std::uintptr_t>(WaveIn)) {
+    return;
+  }
+  std::string shown = text;
+  if (shown.empty()) {
+    char cause[MAXERRORLENGTH] = {};
+    waveInGetErrorTextA(static_cast<MMRESULT>(message.LParam), cause, MAXERRORLENGTH);
+    shown = cause;
+  }
+  // The device has handed every buffer back already; their messages come after this one and are
+  // passed over as a stopped device's.
+  ReleaseDevice(Reset::kAtOnce);
+  Capturing = 0;
+  if (lost_) lost_();
+  ShowDeviceFailure(shown.c_str());
 }
 
 void WaveCapture::Stop() {

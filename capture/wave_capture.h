@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "block_analysis.h"
 #include "recording_format.h"
@@ -16,15 +17,21 @@ class QObject;
 class WaveCapture {
  public:
   using BlockSink = std::function<void(const SampleBlock&, const BlockAnalysis&)>;
+  using LossSink = std::function<void()>;
 
-  // window: where the device posts MM_WIM_DATA; show: called once per analysed block.
-  WaveCapture(QObject* window, BlockSink show);
+  // window: where the device posts MM_WIM_DATA; show: called once per analysed block; lost:
+  // called when the device lost its sound and the recording has ended, before the box says why.
+  WaveCapture(QObject* window, BlockSink show, LossSink lost = {});
   ~WaveCapture();
   WaveCapture(const WaveCapture&) = delete;
   WaveCapture& operator=(const WaveCapture&) = delete;
 
   void Start();                             // the Start button
   void MMWimData(const TMessage& message);  // one buffer handed back
+  // The device lost its sound (MM_WIM_LOST; text says why): the recording ends as Stop ends it,
+  // and one box shows text (with no text, the code's: waveInGetErrorTextA). MMWimData passes an
+  // MM_WIM_LOST it is given on to here.
+  void MMWimLost(const TMessage& message, const std::string& text);
   void Stop();                              // the Stop button
   void Close();                             // the window closes
 
@@ -45,6 +52,7 @@ class WaveCapture {
 
   QObject* window_;
   BlockSink show_;
+  LossSink lost_;
   bool device_open_ = false;  // WaveIn names an open device
   int queued_ = 0;            // buffers handed to the open device whose message is still to come
   int late_messages_ = 0;     // messages still to come from devices already closed

@@ -1,6 +1,15 @@
 #include "pulse_connection.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "wave_error_text.h"
 
@@ -10,10 +19,14 @@ struct ErrorCause {
   int error;  // PulseAudio's
   MMRESULT code;
   const char* cause;
+  // A connection refused while the server's socket still takes connections: its queue is full,
+  // as when the server is stopped (libpulse says "refused" for that too).
+  bool socket_listens = false;
 };
 
 constexpr ErrorCause kErrorCauses[] = {
     {PA_ERR_CONNECTIONREFUSED, MMSYSERR_NODEVICE, "No audio server is running"},
+    {PA_ERR_CONNECTIONREFUSED, MMSYSERR_NODEVICE, "The audio server is not answering", true},
     {PA_ERR_INVALIDSERVER, MMSYSERR_NODEVICE, "No audio server is running"},
     {PA_ERR_TIMEOUT, MMSYSERR_NODEVICE, "The audio server did not answer in time"},
     {PA_ERR_CONNECTIONTERMINATED, MMSYSERR_NODEVICE, "The connection to the audio server was lost"},
@@ -24,10 +37,6 @@ constexpr ErrorCause kErrorCauses[] = {
     {PA_ERR_BUSY, MMSYSERR_ALLOCATED, "The recording device is busy"},
     {PA_ERR_NOTSUPPORTED, WAVERR_BADFORMAT, "The recording device does not take 44100 Hz mono"},
 };
-
-void SignalLoop(pa_context* /*context*/, void* loop) {
-  pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
 
 struct Alarm {
   pa_threaded_mainloop* loop;
@@ -40,15 +49,68 @@ void Ring(pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*w
   pa_threaded_mainloop_signal(alarm->loop, 0);
 }
 
+// The sockets a client would try, as far as the environment tells: PULSE_SERVER's local entries,
+// else the user's runtime directory and the system-wide one. (A default server named only in
+// client.conf is not looked for.)
+std::vector<std::string> ServerSocketPaths() {
+  std::vector<std::string> paths;
+  if (const char* servers = std::getenv("PULSE_SERVER"); servers != nullptr && *servers != '\0') {
+    std::istringstream list(servers);
+    std::string entry;
+    while (list >> entry) {
+      if (entry.starts_with('{')) entry.erase(0, std::min(entry.find('}'), entry.size() - 1) + 1);
+      if (entry.starts_with("unix:")) entry.erase(0, 5);
+      if (entry.starts_with('/')) paths.push_back(entry);
+    }
+    return paths;
+  }
+  if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime != nullptr && *runtime) {
+    paths.push_back(std::string(runtime) + "/native");
+  } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && *xdg) {
+    paths.push_back(std::string(xdg) + "/pulse/native");
+  }
+  paths.push_back("/run/pulse/native");
+  return paths;
+}
+
+// Whether a server listens at path: a connection is taken into its queue, or refused only because
+// the queue is full. A socket file nobody listens on, or none at all, is refused outright.
+bool SocketListens(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const bool listens = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+  close(fd);
+  return listens;
+}
+
+bool AServerSocketListens() {
+  const std::vector<std::string> paths = ServerSocketPaths();
+  return std::any_of(paths.begin(), paths.end(), SocketListens);
+}
+
 }  // namespace
 
 MMRESULT PulseFailure(int error) {
+  const bool listens = error == PA_ERR_CONNECTIONREFUSED && AServerSocketListens();
   ErrorCause found{error, MMSYSERR_ERROR, "The audio server reported an error"};
   for (const ErrorCause& entry : kErrorCauses) {
-    if (entry.error == error) found = entry;
+    if (entry.error == error && entry.socket_listens == listens) found = entry;
   }
   SetLastWaveFailure(found.code, std::string(found.cause) + " (" + pa_strerror(error) + ")");
   return found.code;
+}
+
+MMRESULT PulseRecordingLost(int error, bool connection_broken, std::string* text) {
+  const char* cause = connection_broken ? "The audio server stopped while recording"
+                                        : "The audio server ended the recording";
+  *text = std::string(cause) + " (" + pa_strerror(error) + ")";
+  SetLastWaveFailure(MMSYSERR_NODEVICE, *text);
+  return MMSYSERR_NODEVICE;
 }
 
 pa_usec_t PulseDeadline() {
@@ -69,7 +131,7 @@ std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* client_nam
     *error = PA_ERR_INTERNAL;
     return nullptr;
   }
-  pa_context_set_state_callback(connection->context_, SignalLoop, connection->loop_);
+  pa_context_set_state_callback(connection->context_, OnStateChange, connection.get());
   // No autospawn: a program that merely records must not start a sound server of its own.
   if (pa_context_connect(connection->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
     *error = pa_context_errno(connection->context_);
@@ -108,6 +170,18 @@ PulseConnection::~PulseConnection() {
     if (running_) pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
   }
+}
+
+void PulseConnection::OnStateChange(pa_context* context, void* self) {
+  auto* connection = static_cast<PulseConnection*>(self);
+  pa_threaded_mainloop_signal(connection->loop_, 0);
+  if (connection->on_broken_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+    connection->on_broken_();
+  }
+}
+
+void PulseConnection::WatchLocked(std::function<void()> on_broken) {
+  on_broken_ = std::move(on_broken);
 }
 
 int PulseConnection::BrokenLocked() const {

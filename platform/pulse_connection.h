@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "wave_types.h"
 
@@ -40,14 +41,24 @@ class PulseConnection {
   // With the loop locked: the error that broke the connection, or 0 while it is ready.
   int BrokenLocked() const;
 
+  // With the loop locked: from now on on_broken runs (on the loop's thread, locked) when the
+  // connection fails or ends; null stops that.
+  void WatchLocked(std::function<void()> on_broken);
+
  private:
   PulseConnection() = default;
+  static void OnStateChange(pa_context* context, void* self);
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   bool running_ = false;
+  std::function<void()> on_broken_;
 };
 
 // Maps a PulseAudio error to a result code and records, for the code's error text, what happened
 // in the words the user reads, followed by the server's own message in parentheses.
 MMRESULT PulseFailure(int error);
+
+// The same for a recording whose sound is lost: the server gone (connection_broken) or the stream
+// ended by a server that still runs. *text gets the words for the user.
+MMRESULT PulseRecordingLost(int error, bool connection_broken, std::string* text);

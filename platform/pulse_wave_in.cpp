@@ -1,6 +1,10 @@
 // The audio server's backend: a record stream from the default source, 44100 Hz mono s16le, on a
 // threaded main loop. The stream's read callback copies sound straight into the queued buffers;
-// reset and close never wait on the server, so a dead or hung server cannot hold the window.
+// reset and close never wait on the server, so a dead or hung server cannot hold the window. When
+// the stream fails or the connection dies, the device is told at once: it hands its buffers back
+// and tells the window why.
+#include <string>
+
 #include "pulse_connection.h"
 #include "recording_device.h"
 #include "recording_format.h"
@@ -18,6 +22,10 @@ class PulseRecordSource : public WaveSource {
       : connection_(std::move(connection)), device_(device) {}
 
   ~PulseRecordSource() override {
+    pa_threaded_mainloop_lock(connection_->Loop());
+    watching_ = false;
+    connection_->WatchLocked(nullptr);
+    pa_threaded_mainloop_unlock(connection_->Loop());
     if (stream_ != nullptr) {
       pa_threaded_mainloop_lock(connection_->Loop());
       pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -40,7 +48,7 @@ class PulseRecordSource : public WaveSource {
       pa_threaded_mainloop_unlock(loop);
       return error;
     }
-    pa_stream_set_state_callback(stream_, SignalLoop, loop);
+    pa_stream_set_state_callback(stream_, OnStreamState, this);
     pa_stream_set_read_callback(stream_, OnReadable, this);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -62,6 +70,11 @@ class PulseRecordSource : public WaveSource {
       if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
         error = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;
       }
+    }
+    if (error == 0) {
+      // From here on a failure is a loss the device must hear of; before, the open answers it.
+      watching_ = true;
+      connection_->WatchLocked([this] { ReportLossLocked(); });
     }
     pa_threaded_mainloop_unlock(loop);
     return error;
@@ -85,8 +98,25 @@ class PulseRecordSource : public WaveSource {
   }
 
  private:
-  static void SignalLoop(pa_stream* /*stream*/, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  // Runs on the loop's thread with the loop locked.
+  static void OnStreamState(pa_stream* stream, void* self) {
+    auto* source = static_cast<PulseRecordSource*>(self);
+    pa_threaded_mainloop_signal(source->connection_->Loop(), 0);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) source->ReportLossLocked();
+  }
+
+  // The stream failed, or the connection under it: the device hands its buffers back and tells
+  // the window, once. The server gone and a stream ended by a living server read differently.
+  void ReportLossLocked() {
+    if (!watching_) return;
+    watching_ = false;
+    const int broken = connection_->BrokenLocked();
+    int error = broken;
+    if (error == 0) error = pa_context_errno(connection_->Context());
+    if (error == 0) error = PA_ERR_KILLED;
+    std::string text;
+    const MMRESULT code = PulseRecordingLost(error, broken != 0, &text);
+    device_->Lose(code, text);
   }
 
   // Runs on the loop's thread with the loop locked.
@@ -119,6 +149,7 @@ class PulseRecordSource : public WaveSource {
   std::unique_ptr<PulseConnection> connection_;
   RecordingDevice* const device_;  // outlives this source: it destroys the source first
   pa_stream* stream_ = nullptr;
+  bool watching_ = false;  // the stream is up and its loss not yet reported; under the loop lock
 };
 
 class PulseBackend : public WaveBackend {

@@ -37,6 +37,11 @@ bool RecordingDevice::Closed() const {
   return closed_;
 }
 
+bool RecordingDevice::Lost() const {
+  std::lock_guard lock(mutex_);
+  return lost_ != MMSYSERR_NOERROR;
+}
+
 std::size_t RecordingDevice::FrontRemaining() const {
   std::lock_guard lock(mutex_);
   if (closed_ || !started_ || queue_.empty()) return 0;
@@ -67,18 +72,33 @@ MMRESULT RecordingDevice::Add(WAVEHDR* header) {
   if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   header->dwBytesRecorded = 0;
+  // Nothing will ever fill it: it comes back at once, as every buffer does, with its message.
+  if (lost_ != MMSYSERR_NOERROR) {
+    HandBackLocked(header, 0);
+    return MMSYSERR_NOERROR;
+  }
   queue_.push_back(header);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT RecordingDevice::Start() {
+  MMRESULT lost = MMSYSERR_NOERROR;
   {
     std::lock_guard lock(mutex_);
     if (closed_) return MMSYSERR_INVALHANDLE;
-    if (started_) return MMSYSERR_NOERROR;
-    started_ = true;  // before the source starts, so its first bytes are kept
+    lost = lost_;
+    if (lost == MMSYSERR_NOERROR) {
+      if (started_) return MMSYSERR_NOERROR;
+      started_ = true;  // before the source starts, so its first bytes are kept
+    }
   }
   const MMRESULT result = source_->Start();
+  if (lost != MMSYSERR_NOERROR) {
+    // A lost source fails in words of its own; one that does not know it fails here all the same.
+    if (result != MMSYSERR_NOERROR) return result;
+    source_->Stop();
+    return lost;
+  }
   if (result != MMSYSERR_NOERROR) {
     std::lock_guard lock(mutex_);
     started_ = false;
@@ -137,15 +157,34 @@ void RecordingDevice::Deliver(const void* data, std::size_t bytes) {
   }
 }
 
+void RecordingDevice::Lose(MMRESULT code, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (closed_ || lost_ != MMSYSERR_NOERROR) return;
+  lost_ = code != MMSYSERR_NOERROR ? code : MMSYSERR_ERROR;
+  started_ = false;
+  // The notice first: the window ends the recording before the buffers' messages reach it.
+  PostLocked(MM_WIM_LOST, static_cast<std::intptr_t>(lost_), text);
+  while (!queue_.empty()) {
+    WAVEHDR* header = queue_.front();
+    queue_.pop_front();
+    HandBackLocked(header, front_filled_);
+    front_filled_ = 0;
+  }
+}
+
 void RecordingDevice::HandBackLocked(WAVEHDR* header, DWORD bytes_recorded) {
   header->dwBytesRecorded = bytes_recorded;
   header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+  PostLocked(MM_WIM_DATA, reinterpret_cast<std::intptr_t>(header), {});
+}
+
+void RecordingDevice::PostLocked(UINT message, std::intptr_t lparam, std::string text) {
   if (window_ == nullptr) return;
-  TMessage message;
-  message.Msg = MM_WIM_DATA;
-  message.WParam = reinterpret_cast<std::uintptr_t>(handle_);
-  message.LParam = reinterpret_cast<std::intptr_t>(header);
-  QCoreApplication::postEvent(window_, new WaveMessageEvent(message));
+  TMessage posted;
+  posted.Msg = message;
+  posted.WParam = reinterpret_cast<std::uintptr_t>(handle_);
+  posted.LParam = lparam;
+  QCoreApplication::postEvent(window_, new WaveMessageEvent(posted, std::move(text)));
 }
 
 namespace {

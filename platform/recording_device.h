@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "wave_backend.h"
 #include "wave_types.h"
@@ -36,16 +38,22 @@ class RecordingDevice {
   // From the source: copies bytes into the queued buffers in order, handing back each full one.
   // Bytes with no buffer to take them are dropped.
   void Deliver(const void* data, std::size_t bytes);
+  // From the source, on any thread: its sound is gone for good (code and text say why). Posts
+  // MM_WIM_LOST, then hands back every queued buffer; from then on a buffer added is handed back
+  // at once and Start answers code. Only the first call counts; none once closed.
+  void Lose(MMRESULT code, const std::string& text);
 
   bool Holds(const WAVEHDR* header) const;
   int QueuedCount() const;
   bool Closed() const;
+  bool Lost() const;
   // Bytes still to fill in the oldest queued buffer; 0 when none is queued or not started.
   std::size_t FrontRemaining() const;
 
  private:
   bool HoldsLocked(const WAVEHDR* header) const;
   void HandBackLocked(WAVEHDR* header, DWORD bytes_recorded);
+  void PostLocked(UINT message, std::intptr_t lparam, std::string text);
 
   mutable std::mutex mutex_;
   QObject* const window_;
@@ -55,6 +63,7 @@ class RecordingDevice {
   DWORD front_filled_ = 0;  // bytes already written into queue_.front()
   bool started_ = false;
   bool closed_ = false;
+  MMRESULT lost_ = MMSYSERR_NOERROR;  // why the sound is gone, once it is
 };
 
 // Handles are tokens that are never reused, so a stale handle can never reach a newer device.

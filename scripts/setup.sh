@@ -9,6 +9,7 @@ packages=(
   libpulse-dev libsndfile1-dev libsamplerate0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils sox
+  pipewire pipewire-pulse wireplumber dbus-daemon
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation2 fonts-dejavu-core fontconfig
   time

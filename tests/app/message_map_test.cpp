@@ -7,9 +7,13 @@
 #include <QSignalSpy>
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <vector>
 
+#include "image.h"
 #include "scripted_caps.h"
 #include "signals.h"
+#include "track_bar.h"
 #include "window_fixture.h"
 
 namespace {
@@ -83,6 +87,90 @@ TEST_F(MessageMapTest, AccessKeysPressStartAndStop) {
   EXPECT_EQ(start.count(), 1);
   EXPECT_EQ(capture().Capturing, 0);
   EXPECT_EQ(wave.OpenDevices(), 0);
+}
+
+// The device lost its sound: the recording ends and the last frequency stays, no longer shown as a
+// live reading (dark green even if it was too loud, note and cents blank); the meter and the trace
+// keep what they showed. With no block yet, the designed caption is what stays.
+TEST_F(MessageMapTest, LostStreamLeavesTheLastFrequencyNotSteady) {
+  struct Case {
+    const char* name;
+    double amplitude;  // 0: the loss comes before any block
+  };
+  for (const Case& c : {Case{"steady", 10000.0}, Case{"too loud", 30000.0}, Case{"no block", 0}}) {
+    SCOPED_TRACE(c.name);
+    RecordedBoxes shown;
+    TForm1 window;
+    wave.SetSignal(testsig::SineSignal(440.0, c.amplitude));
+    window.Button1->click();
+    ASSERT_EQ(window.Capture().Capturing, 1);
+    if (c.amplitude > 0) {
+      ASSERT_TRUE(wave.CompleteOne());
+      QCoreApplication::sendPostedEvents(&window, WaveMessageEvent::EventType());
+      ASSERT_EQ(window.NoteLabel->text(), "A");
+    }
+    const QString frequency = window.FreqLabel->text();
+    const int meter = window.TrackBar1->value();
+    const QImage trace = window.Image1->Bitmap().copy();
+
+    ASSERT_TRUE(wave.LoseStream(MMSYSERR_NODEVICE, "The audio server stopped while recording (x)"));
+    QCoreApplication::sendPostedEvents(&window, WaveMessageEvent::EventType());
+
+    ASSERT_EQ(shown.boxes().size(), 1u);
+    EXPECT_EQ(shown.boxes()[0].text, "The audio server stopped while recording (x)");
+    EXPECT_EQ(window.Capture().Capturing, 0);
+    EXPECT_EQ(window.FreqLabel->text(), frequency);
+    EXPECT_EQ(window.FreqLabel->palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0x00));
+    EXPECT_EQ(window.NoteLabel->text(), "");
+    EXPECT_EQ(window.CentLabel->text(), "");
+    EXPECT_EQ(window.TrackBar1->value(), meter);
+    EXPECT_EQ(window.Image1->Bitmap(), trace);
+
+    // Stop has nothing to do; Start records again.
+    window.StopButton->click();
+    window.Button1->click();
+    EXPECT_EQ(window.Capture().Capturing, 1);
+    EXPECT_EQ(shown.boxes().size(), 1u);
+  }
+}
+
+// Alt+S and Alt+P pressed in quick succession: the key pressed last decides, so a run that ends
+// on Alt+P ends stopped. A button clicks a moment after its key; a press of the same key in that
+// moment adds nothing, but a Start pressed in between must not get the last word.
+TEST_F(MessageMapTest, QuickKeysEndingOnStopEndStopped) {
+  struct Press {
+    Qt::Key key;
+    int wait_ms;  // after it
+  };
+  std::vector<Press> storm;  // 200 pairs, 0 to 10 ms apart
+  std::mt19937 random(12);
+  std::uniform_int_distribution<int> gap(0, 10);
+  for (int i = 0; i < 200; ++i) {
+    storm.push_back({Qt::Key_S, gap(random)});
+    storm.push_back({Qt::Key_P, gap(random)});
+  }
+  const struct {
+    const char* name;
+    std::vector<Press> presses;
+  } kRuns[] = {
+      // Stop's click is still to come when Start is pressed; the second Alt+P comes after both.
+      {"stop, start, stop", {{Qt::Key_P, 30}, {Qt::Key_S, 10}, {Qt::Key_P, 0}}},
+      {"start, stop, start, stop", {{Qt::Key_S, 30}, {Qt::Key_P, 30}, {Qt::Key_S, 10}, {Qt::Key_P, 0}}},
+      {"a storm", storm},
+  };
+  ShowActive();
+  for (const auto& run : kRuns) {
+    SCOPED_TRACE(run.name);
+    for (const Press& press : run.presses) {
+      QTest::keyClick(&form, press.key, Qt::AltModifier);
+      QTest::qWait(press.wait_ms);
+    }
+    // A pressed button clicks as it pops up again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !form.Button1->isDown() && !form.StopButton->isDown(); }, 5000));
+    EXPECT_EQ(capture().Capturing, 0);
+    EXPECT_EQ(wave.OpenDevices(), 0);
+  }
 }
 
 // A failure to open is the recording cycle's to report; the window only has to stay idle.

@@ -22,18 +22,28 @@ struct ShownBlock {
   BlockAnalysis analysis;
 };
 
-// Stands in for the main window: its message map sends MM_WIM_DATA to the capture object.
+// Stands in for the main window: its message map sends MM_WIM_DATA and MM_WIM_LOST to the capture
+// object.
 class CaptureWindow : public QObject {
  public:
   CaptureWindow()
-      : capture(this, [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-          shown.push_back({block, analysis});
-        }) {}
+      : capture(
+            this,
+            [this](const SampleBlock& block, const BlockAnalysis& analysis) {
+              shown.push_back({block, analysis});
+            },
+            [this] { capturing_when_lost.push_back(capture.Capturing); }) {}
 
   bool event(QEvent* e) override {
     if (e->type() != WaveMessageEvent::EventType()) return QObject::event(e);
-    ++messages;
-    capture.MMWimData(static_cast<WaveMessageEvent*>(e)->Message());
+    const auto* wave = static_cast<WaveMessageEvent*>(e);
+    if (wave->Message().Msg == MM_WIM_LOST) {
+      ++lost_notices;
+      capture.MMWimLost(wave->Message(), wave->Text());
+    } else {
+      ++messages;
+      capture.MMWimData(wave->Message());
+    }
     return true;
   }
 
@@ -41,7 +51,9 @@ class CaptureWindow : public QObject {
   void DeliverPosted() { QCoreApplication::sendPostedEvents(this, WaveMessageEvent::EventType()); }
 
   std::vector<ShownBlock> shown;
-  int messages = 0;
+  int messages = 0;      // MM_WIM_DATA
+  int lost_notices = 0;  // MM_WIM_LOST
+  std::vector<int> capturing_when_lost;  // Capturing as the loss was shown, once per loss shown
   WaveCapture capture;  // last: destroyed first, while the recorders above still exist
 };
 

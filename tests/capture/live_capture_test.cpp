@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,14 +80,15 @@ std::chrono::milliseconds Timed(const std::function<void()>& action) {
                                                                began);
 }
 
-// Runs the private server's control script; answers its exit status.
-int PulseScript(const QStringList& arguments, const QString& directory = {}) {
+// Runs the private server's control script; answers its exit status. flavour: which server
+// (pulseaudio by default, or pipewire).
+int PulseScript(const QStringList& arguments, const QString& directory = {},
+                const QString& flavour = {}) {
   QProcess process;
-  if (!directory.isEmpty()) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("SONIMET_PULSE_DIR", directory);
-    process.setProcessEnvironment(environment);
-  }
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (!directory.isEmpty()) environment.insert("SONIMET_PULSE_DIR", directory);
+  if (!flavour.isEmpty()) environment.insert("SONIMET_PULSE_FLAVOUR", flavour);
+  process.setProcessEnvironment(environment);
   process.start("bash", QStringList{qEnvironmentVariable("SONIMET_PULSE_SCRIPT")} + arguments);
   if (!process.waitForFinished(30000)) {
     process.kill();
@@ -229,19 +232,25 @@ class OwnServerTest : public LiveCaptureTest {
   void TearDown() override {
     if (form) form->close();
     form.reset();
-    if (own_dir_) PulseScript({"stop"}, own_dir_->path());
+    if (own_dir_) Own({"stop"});
     qputenv("PULSE_SERVER", previous_server_);
   }
 
   // Starts a server of this test's own under a temporary directory and records from it.
-  void StartOwnServer() {
+  void StartOwnServer(const QString& flavour = {}) {
+    flavour_ = flavour;
     own_dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(own_dir_->isValid());
-    ASSERT_EQ(PulseScript({"start"}, own_dir_->path()), 0);
+    ASSERT_EQ(Own({"start"}), 0);
     qputenv("PULSE_SERVER", ("unix:" + own_dir_->path() + "/native").toUtf8());
+  }
+  // The control script for this test's own server.
+  int Own(const QStringList& arguments) {
+    return PulseScript(arguments, own_dir_->path(), flavour_);
   }
 
   std::unique_ptr<QTemporaryDir> own_dir_;
+  QString flavour_;
   QByteArray previous_server_;
 };
 
@@ -263,30 +272,65 @@ TEST_F(OwnServerTest, NoServerShowsTheOpenFailureAndStaysIdle) {
   EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
-TEST_F(OwnServerTest, ServerDyingWhileRecordingNeitherCrashesNorFreezes) {
-  StartOwnServer();
-  ASSERT_EQ(PulseScript({"play", "440"}, own_dir_->path()), 0);
+// The server dies mid-recording: the recording ends by itself with one box naming the cause, the
+// last frequency stays but no longer looks live, Stop has nothing to wait for, and once a server is
+// back Start records from it. On PulseAudio and on PipeWire's PulseAudio service.
+class ServerLossTest : public OwnServerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ServerLossTest, KilledServerEndsTheRecordingAndStartWorksOnceItIsBack) {
+  const QString flavour = GetParam();
+  if (flavour == "pipewire" && QStandardPaths::findExecutable("pipewire-pulse").isEmpty()) {
+    GTEST_SKIP() << "pipewire-pulse is not installed";
+  }
+  StartOwnServer(flavour);
+  // Moderate: PipeWire's monitor of a stereo sink, mixed to mono, is louder than the tone.
+  ASSERT_EQ(Own({"play", "440", "0.3"}), 0);
   form->Button1->click();
   ASSERT_EQ(capture().Capturing, 1) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text);
+  const HWAVEIN handle = capture().WaveIn;
   BlockLog log(*form);
   ASSERT_TRUE(ProcessUntil([&] { return !log.readouts.empty() && ShowsA(); }, kReadingBound));
 
-  ASSERT_EQ(PulseScript({"kill-server"}, own_dir_->path()), 0);
+  QElapsedTimer since_kill;
+  since_kill.start();
+  ASSERT_EQ(Own({"kill-server"}), 0);
 
-  // The window keeps answering: a timer it runs goes on ticking, however slowly a loaded
-  // machine lets it.
-  int ticks = 0;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  timer.start(50);
-  EXPECT_TRUE(ProcessUntil([&] { return ticks >= 5; }, kReadingBound)) << ticks << " ticks";
+  ASSERT_TRUE(ProcessUntil([&] { return !boxes.boxes().empty(); }, kReadingBound))
+      << "nothing told of the loss";
+  std::printf("the loss was told %lld ms after the kill began\n",
+              static_cast<long long>(since_kill.elapsed()));
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "The audio server stopped while recording (Connection terminated)");
+  EXPECT_EQ(boxes.boxes()[0].caption, "Error");
+  EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONWARNING);
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(FindDevice(handle), nullptr) << "the lost device is still open";
+  // A block or two may have come between the last look and the loss; whatever it read stays.
+  const Readout lost = ReadoutOf(*form);
+  EXPECT_EQ(lost.colour, kDarkGreen);
+  EXPECT_EQ(lost.note, "");
+  EXPECT_EQ(lost.cents, "");
+  EXPECT_FALSE(lost.frequency.isEmpty());
+  // The lost device's late messages come and go; nothing more is said or shown.
+  ProcessUntil([] { return false; }, 300ms);
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_TRUE(ReadoutOf(*form) == lost);
 
   const auto stopping = Timed([&] { form->StopButton->click(); });
   EXPECT_LT(stopping, kStopBound);
-  EXPECT_EQ(capture().Capturing, 0);
-  // The reset buffers' late messages are posted by now; they change nothing.
-  QCoreApplication::sendPostedEvents(form.get(), WaveMessageEvent::EventType());
-  EXPECT_EQ(capture().Capturing, 0);
+  std::printf("Stop after the loss took %lld ms\n", static_cast<long long>(stopping.count()));
+
+  ASSERT_EQ(Own({"start"}), 0);
+  ASSERT_EQ(Own({"play", "262", "0.3"}), 0);
+  form->Button1->click();
+  ASSERT_EQ(capture().Capturing, 1) << boxes.boxes().back().text;
+  EXPECT_TRUE(ProcessUntil([&] { return Reads(ReadoutOf(*form), 261, 263, "C"); }, kReadingBound));
+  EXPECT_EQ(boxes.boxes().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerLossTest, ::testing::Values("pulseaudio", "pipewire"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                           return std::string(row.param);
+                         });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "scoped_env.h"
@@ -196,6 +197,32 @@ TEST_F(Recording, AServerThatNeverAnswersFailsSayingSo) {
               static_cast<long long>(open_ms));
 }
 
+// A connection refused says what is known of the server: stopped (its socket takes no more
+// connections, its queue full, as after a few tries against a SIGSTOP'd server) or not running
+// (a socket file nobody listens on, as a crashed server leaves).
+TEST_F(Recording, ARefusedConnectionSaysWhetherTheServerIsThere) {
+  struct Case {
+    const char* name;
+    bool queue_full;  // else nobody listens
+    const char* text;
+  };
+  for (const Case& c : {Case{"queue full", true, "The audio server is not answering (Connection refused)"},
+                        Case{"nobody listens", false, "No audio server is running (Connection refused)"}}) {
+    SCOPED_TRACE(c.name);
+    SilentServer stopped;
+    ASSERT_FALSE(stopped.Address().empty()) << "could not make a listening socket under /tmp";
+    if (c.queue_full) {
+      ASSERT_TRUE(stopped.FillQueue()) << "the kernel never refused a connection";
+    } else {
+      stopped.Deafen();
+    }
+    ScopedEnv server("PULSE_SERVER", stopped.Address());
+    EXPECT_EQ(Open(), MMSYSERR_NODEVICE);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(ErrorText(MMSYSERR_NODEVICE), c.text);
+  }
+}
+
 // A server of this test's own, in a fresh directory, stopped (and removed) at the end.
 class OwnServer {
  public:
@@ -300,6 +327,71 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
               signal == SIGKILL ? "SIGKILL" : "SIGSTOP", static_cast<long long>(timer.elapsed()));
   DeliverPostedEvents();
 }
+
+// The server kills the stream, or dies: the device hears of it at once, tells the window why in the
+// user's words and hands both buffers back after that notice, with nothing asked of it.
+struct Loss {
+  const char* name;
+  const char* text;
+};
+
+void PrintTo(const Loss& row, std::ostream* os) { *os << row.name; }
+
+class StreamLoss : public Recording, public ::testing::WithParamInterface<Loss> {};
+
+TEST_P(StreamLoss, TheWindowIsToldWhyAndGetsEveryBufferBack) {
+  const Loss& row = GetParam();
+  OwnServer own;
+  ASSERT_TRUE(own.Start()) << "could not start a second PulseAudio server";
+  ScopedEnv server("PULSE_SERVER", own.Server());
+  ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
+  Queue(0);
+  Queue(1);
+  ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+  ASSERT_TRUE(WaitForMessages(1)) << "recording from the second server";
+  Queue(0);
+  window.messages.clear();
+  window.texts.clear();
+
+  if (std::string(row.name) == "ServerKilled") {
+    own.Signal(SIGKILL);
+  } else {
+    // The recording device goes away (as a USB microphone unplugged): with the mono source gone
+    // the stream moves to the sink's monitor, and with that gone too there is nowhere to go.
+    const std::string pactl = "PULSE_SERVER=" + own.Server() + " pactl unload-module ";
+    ASSERT_EQ(std::system((pactl + "module-remap-source && " + pactl + "module-null-sink").c_str()),
+              0);
+  }
+
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (const TMessage& message : window.messages) {
+          if (message.Msg == MM_WIM_LOST) return true;
+        }
+        return false;
+      },
+      5s))
+      << "no word of the loss";
+  // Buffers filled before the loss may come first; the notice comes before the rest.
+  std::size_t notice = 0;
+  while (window.messages[notice].Msg != MM_WIM_LOST) ++notice;
+  EXPECT_EQ(window.texts[notice], row.text);
+  EXPECT_EQ(window.messages[notice].WParam, reinterpret_cast<std::uintptr_t>(handle));
+  EXPECT_EQ(window.messages[notice].LParam, static_cast<std::intptr_t>(MMSYSERR_NODEVICE));
+  ASSERT_TRUE(WaitForMessages(3));
+  EXPECT_EQ(window.messages.size(), 3u) << "one notice and one message a buffer";
+  for (const WAVEHDR& header : buffers.headers) {
+    EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+  }
+  EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR) << "no buffer left in the device";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByTheServer, StreamLoss,
+    ::testing::Values(
+        Loss{"ServerKilled", "The audio server stopped while recording (Connection terminated)"},
+        Loss{"DeviceRemoved", "The audio server ended the recording (Entity killed)"}),
+    [](const ::testing::TestParamInfo<Loss>& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(KilledOrHung, ServerFailure, ::testing::Values(SIGKILL, SIGSTOP),
                          [](const auto& param) {

@@ -117,6 +117,55 @@ TEST_F(DeviceCore, NothingIsWrittenOrPostedAfterClose) {
   EXPECT_EQ(device->Start(), MMSYSERR_INVALHANDLE);
 }
 
+// A source whose sound is gone for good: the window hears why first, then gets every buffer back
+// in order; later buffers come straight back, Start says why, and only the first loss counts.
+TEST_F(DeviceCore, LossTellsTheWindowThenHandsEveryBufferBack) {
+  ASSERT_EQ(device->Start(), MMSYSERR_NOERROR);
+  Feed(1000, 1000);
+  device->Lose(MMSYSERR_NODEVICE, "gone (Connection terminated)");
+  device->Lose(MMSYSERR_ERROR, "again");
+  EXPECT_TRUE(device->Lost());
+  EXPECT_EQ(device->QueuedCount(), 0);
+  EXPECT_EQ(buffers.headers[0].dwBytesRecorded, 1000u);
+  for (const WAVEHDR& header : buffers.headers) {
+    EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+  }
+  DeliverPostedEvents();
+  ASSERT_EQ(window.messages.size(), 3u);
+  EXPECT_EQ(window.messages[0].Msg, MM_WIM_LOST);
+  EXPECT_EQ(window.messages[0].WParam, 0x40u);
+  EXPECT_EQ(window.messages[0].LParam, static_cast<std::intptr_t>(MMSYSERR_NODEVICE));
+  EXPECT_EQ(window.texts[0], "gone (Connection terminated)");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(window.messages[1 + i].Msg, MM_WIM_DATA);
+    EXPECT_EQ(window.messages[1 + i].LParam, buffers.Address(i));
+  }
+
+  window.messages.clear();
+  buffers.Arm(0);
+  ASSERT_EQ(device->Prepare(&buffers.headers[0]), MMSYSERR_NOERROR);
+  EXPECT_EQ(device->Add(&buffers.headers[0]), MMSYSERR_NOERROR);
+  EXPECT_EQ(buffers.headers[0].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << "back at once";
+  EXPECT_EQ(device->Start(), MMSYSERR_NODEVICE);
+  Feed(kBlockBytes, kBlockBytes);
+  EXPECT_EQ(Byte(0, 0), 0) << "nothing is written into a buffer handed back";
+  DeliverPostedEvents();
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].Msg, MM_WIM_DATA);
+  EXPECT_EQ(device->Close(), MMSYSERR_NOERROR);
+}
+
+TEST_F(DeviceCore, NoLossIsToldOnceClosed) {
+  ASSERT_EQ(device->Reset(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device->Close(), MMSYSERR_NOERROR);
+  DeliverPostedEvents();
+  window.messages.clear();
+  device->Lose(MMSYSERR_NODEVICE, "late");
+  DeliverPostedEvents();
+  EXPECT_TRUE(window.messages.empty());
+  EXPECT_FALSE(device->Lost());
+}
+
 // Posting to no receiver is refused by Qt with a warning (and the event is lost): catch it.
 int null_receiver_warnings = 0;
 void CountNullReceiverWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {

@@ -20,6 +20,12 @@
 # With SONIMET_PULSE_DEVICES=none, start brings up a server with no sink and no source at all
 # (for tests of a machine without a recording device).
 #
+# With SONIMET_PULSE_FLAVOUR=pipewire the server is PipeWire's PulseAudio service instead: a
+# private D-Bus session, pipewire, wireplumber and pipewire-pulse under DIR, the same null sink,
+# its monitor as the default source (stereo, mixed to mono for a mono recorder), and DIR/native a
+# link to the service's socket. kill-server kills pipewire-pulse; start brings the whole set up
+# again.
+#
 # The runtime directory comes from SONIMET_PULSE_DIR, or else from PULSE_SERVER=unix:DIR/native
 # (the ENVIRONMENT the tests get). Clients connect with PULSE_SERVER=unix:DIR/native.
 set -euo pipefail
@@ -40,6 +46,12 @@ readonly sink=sonimet_sink source=sonimet_source rate=44100
 # at that pace: 100 ms keeps a recorder's wake-ups near the ~11 a second of real input (20 ms made
 # the server send 200 small chunks a second and cost a recorder 2 % of a core).
 readonly play_latency_ms=100
+flavour=${SONIMET_PULSE_FLAVOUR:-pulseaudio}
+case "$flavour" in
+  pulseaudio) server_comm=pulseaudio ;;
+  pipewire) server_comm=pipewire-pulse ;;
+  *) echo "private_pulse: SONIMET_PULSE_FLAVOUR is pulseaudio or pipewire, not $flavour" >&2; exit 2 ;;
+esac
 
 die() { echo "private_pulse: $*" >&2; exit 1; }
 
@@ -84,19 +96,60 @@ set-default-source $source
 CONFIG
 }
 
+# PipeWire's set: each part is waited for before the next needs it.
+start_pipewire() {
+  local xdg=$dir/xdg i
+  export XDG_RUNTIME_DIR=$xdg HOME=$dir/home DBUS_SESSION_BUS_ADDRESS=unix:path=$xdg/bus
+  unset PULSE_SERVER  # pipewire-pulse would take it for its own address
+  dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile \
+    >"$dir/dbus.log" 2>&1 </dev/null &
+  echo $! >"$dir/dbus.pid"
+  for i in $(seq 50); do [ -S "$xdg/bus" ] && break; sleep 0.1; done
+  pipewire >"$dir/pipewire.log" 2>&1 </dev/null &
+  echo $! >"$dir/pipewire.pid"
+  for i in $(seq 50); do [ -S "$xdg/pipewire-0" ] && break; sleep 0.1; done
+  wireplumber >"$dir/wireplumber.log" 2>&1 </dev/null &
+  echo $! >"$dir/wireplumber.pid"
+  pipewire-pulse >"$dir/server.log" 2>&1 </dev/null &
+  echo $! >"$dir/server.pid"
+  for i in $(seq 50); do [ -S "$xdg/pulse/native" ] && break; sleep 0.1; done
+  ln -sf "$xdg/pulse/native" "$socket"
+}
+
+# The devices of a PipeWire server, made once it answers (it reads no server.pa). The default
+# sink and source are kept by wireplumber, which may take a moment to be ready for them.
+pipewire_devices() {
+  local i
+  [ "${SONIMET_PULSE_DEVICES:-}" = none ] && return 0
+  pactl load-module module-null-sink sink_name=$sink rate=$rate >/dev/null
+  for i in $(seq 50); do
+    pactl set-default-sink $sink 2>/dev/null && pactl set-default-source $sink.monitor 2>/dev/null &&
+      [ "$(pactl get-default-source 2>/dev/null)" = $sink.monitor ] && return 0
+    sleep 0.1
+  done
+  die "the PipeWire server did not take $sink as its default within 5 s"
+}
+
 start_server() {
   mkdir -p "$dir/xdg" "$dir/home"
   chmod 700 "$dir/xdg"
   rm -f "$socket"
-  write_config
-  XDG_RUNTIME_DIR=$dir/xdg HOME=$dir/home \
+  if [ "$flavour" = pipewire ]; then
+    (start_pipewire)
+  else
+    write_config
+    XDG_RUNTIME_DIR=$dir/xdg HOME=$dir/home \
     pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     --realtime=no --high-priority=no >"$dir/server.log" 2>&1 </dev/null &
-  echo $! >"$dir/server.pid"
+    echo $! >"$dir/server.pid"
+  fi
   local i
   for i in $(seq 100); do
-    answers && return 0
-    pid_alive server pulseaudio || die "the server exited; see $dir/server.log"
+    if answers; then
+      [ "$flavour" = pipewire ] && pipewire_devices
+      return 0
+    fi
+    pid_alive server $server_comm || die "the server exited; see $dir/server.log"
     sleep 0.1
   done
   die "the server did not answer within 10 s; see $dir/server.log"
@@ -127,14 +180,19 @@ stop_tone() {
 stop_all() {
   stop_tone
   end silence pacat
-  end server pulseaudio
+  end server $server_comm
+  if [ "$flavour" = pipewire ]; then
+    end wireplumber wireplumber
+    end pipewire pipewire
+    end dbus dbus-daemon
+  fi
   rm -f "$socket"
 }
 
 case "${1:-}" in
   start)
     mkdir -p "$dir"
-    if ! (pid_alive server pulseaudio && answers); then
+    if ! (pid_alive server $server_comm && answers); then
       stop_all  # a stale or dead server from a crashed run
       start_server
     fi
@@ -179,7 +237,7 @@ case "${1:-}" in
     pactl set-sink-volume $sink "$percent%"
     ;;
   kill-server)
-    if pid_alive server pulseaudio; then kill -KILL "$(cat "$dir/server.pid")"; fi
+    if pid_alive server $server_comm; then kill -KILL "$(cat "$dir/server.pid")"; fi
     ;;
   server)
     echo "$PULSE_SERVER"

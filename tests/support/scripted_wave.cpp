@@ -193,6 +193,13 @@ bool ScriptedWave::CompleteOne() {
   return device && state_->Complete(*device);
 }
 
+bool ScriptedWave::LoseStream(MMRESULT code, const std::string& text) {
+  const std::shared_ptr<RecordingDevice> device = state_->NewestOpenDevice();
+  if (!device) return false;
+  device->Lose(code, text);
+  return true;
+}
+
 void ScriptedWave::SetCompleteWhileWaiting(bool on) {
   std::lock_guard lock(state_->mutex);
   state_->complete_while_waiting = on;

@@ -30,6 +30,9 @@ class ScriptedWave {
   // Fills the oldest queued buffer from the signal, marks it done and posts MM_WIM_DATA to the
   // window. False when no buffer is queued or the device is not started.
   bool CompleteOne();
+  // The stream of the newest open device dies, as when the audio server stops: the device hands
+  // back every buffer it holds and posts MM_WIM_LOST with code and text. False when none is open.
+  bool LoseStream(MMRESULT code, const std::string& text);
   // When on, unpreparing a queued header makes the device finish buffers up to it first, as a real
   // device would while the caller waits. Off: the device holds its buffers until CompleteOne or
   // reset.

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "recording_format.h"
@@ -18,10 +19,11 @@
 inline constexpr UINT kHeaderSize = sizeof(WAVEHDR);
 inline constexpr DWORD kBlockBytes = kBufferBytes;
 
-// Stands in for the main window: keeps every MM_WIM_DATA message it is sent.
+// Stands in for the main window: keeps every device message it is sent, with its text.
 class MessageWindow : public QObject {
  public:
   std::vector<TMessage> messages;
+  std::vector<std::string> texts;
 
   DWORD_PTR Callback() { return reinterpret_cast<DWORD_PTR>(static_cast<QObject*>(this)); }
 
@@ -29,6 +31,7 @@ class MessageWindow : public QObject {
   bool event(QEvent* event) override {
     if (event->type() != WaveMessageEvent::EventType()) return QObject::event(event);
     messages.push_back(static_cast<WaveMessageEvent*>(event)->Message());
+    texts.push_back(static_cast<WaveMessageEvent*>(event)->Text());
     return true;
   }
 };
