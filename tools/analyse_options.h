@@ -12,6 +12,8 @@ struct AnalyseOptions {
   bool Summary = false;  // one summary per input instead of one row per block
   bool Help = false;
   bool Version = false;
+  bool Live = false;       // record the default input instead of reading inputs
+  double Duration = 0;     // with Live: seconds to record, 0 for until interrupted
   std::vector<std::string> Inputs;  // "-" is standard input
 };
 
