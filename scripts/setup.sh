@@ -11,7 +11,7 @@ packages=(
   pulseaudio pulseaudio-utils sox
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation2 fonts-dejavu-core fontconfig
-  time
+  time strace
 )
 
 missing=()

@@ -129,8 +129,14 @@ class LiveRecording : public QObject {
   // One line on standard error, then the end with status 1; only the first failure is told.
   void Fail(std::string_view cause) {
     if (ended_) return;
-    SayOnStandardError(cause);
     End(kExitFailed);
+    // On a terminal the reading's line is ended first, so that the error stands on its own.
+    if (terminal_) {
+      text_ += readout_.Finish();
+      [[maybe_unused]] const int ignored = WriteOut(text_);
+      text_.clear();
+    }
+    SayOnStandardError(cause);
   }
 
  protected:
@@ -223,7 +229,12 @@ int LiveRecording::Run() {
     QObject::connect(&duration, &QTimer::timeout, this, [this] { End(kExitEnded); });
     if (options_.Duration > 0) duration.start(static_cast<int>(options_.Duration * 1000 + 0.5));
     QSocketNotifier signal_notifier(signal_pipe[0], QSocketNotifier::Read);
-    QObject::connect(&signal_notifier, &QSocketNotifier::activated, this, [this] { End(kExitEnded); });
+    QObject::connect(&signal_notifier, &QSocketNotifier::activated, this, [this] {
+      char drained[16];
+      while (read(signal_pipe[0], drained, sizeof drained) > 0) {
+      }
+      End(kExitEnded);
+    });
 
     // From here on this thread takes the ending signals; the audio layer's threads, started by
     // now, keep them blocked.

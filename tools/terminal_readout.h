@@ -32,8 +32,13 @@ class TerminalReadout {
   // of whatever the previous line left beyond it. Never a newline.
   std::string Redraw(const BlockAnalysis& analysis);
 
-  // What ends the display before other output follows: a newline once a line has been drawn.
-  std::string Finish() const { return drawn_ ? "\n" : ""; }
+  // What ends the displayed line before other output follows: a newline when a line stands
+  // unfinished, else nothing.
+  std::string Finish() {
+    const bool drawn = drawn_;
+    drawn_ = false;
+    return drawn ? "\n" : "";
+  }
 
  private:
   TerminalStyle style_;

@@ -236,17 +236,35 @@ TEST(OwnServerLive, NoServerOrNoRecordingDeviceSaysWhyInOneLine) {
 }
 
 TEST(OwnServerLive, AServerKilledWhileRecordingEndsItWithOneErrorLine) {
-  OwnServer server;
-  ASSERT_TRUE(server.Start());
-  ASSERT_EQ(server.Script("play 440"), 0);
-  LiveTool tool({"--live", "--json"}, {{"PULSE_SERVER", server.Server()}});
-  ASSERT_TRUE(tool.WaitForLine(JsonNote("A"), kReadingBound)) << tool.Out() << tool.Err();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    LiveTool::Output output;
+    const char* reading;  // in the output once the tone is read
+  };
+  const Case cases[] = {
+      {"JSON lines", {"--live", "--json"}, LiveTool::Output::kPipe, "\"FrequencyText\":\"440.0\""},
+      {"terminal", {"--live"}, LiveTool::Output::kTerminal, "440.0 Hz  A "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_EQ(server.Script("play 440"), 0);
+    LiveTool tool(c.args, {{"PULSE_SERVER", server.Server()}, {"NO_COLOR", "1"}}, c.output);
+    const auto reads_tone = [&c](const std::string& out) {
+      return Normalised(out).find(Normalised(c.reading)) != std::string::npos;
+    };
+    ASSERT_TRUE(tool.WaitForOutput(reads_tone, kReadingBound)) << tool.Out() << tool.Err();
 
-  ASSERT_EQ(server.Script("kill-server"), 0);
-  EXPECT_EQ(tool.WaitForExit(kLostServerBound), 1);
-  const std::string err = tool.Err();
-  EXPECT_EQ(Lines(err).size(), 1u) << err;
-  EXPECT_EQ(err.rfind("sonimet-analyse: ", 0), 0u) << err;
+    ASSERT_EQ(server.Script("kill-server"), 0);
+    EXPECT_EQ(tool.WaitForExit(kLostServerBound), 1);
+    const std::string err = tool.Err();
+    EXPECT_EQ(Lines(err).size(), 1u) << err;
+    EXPECT_EQ(err.rfind("sonimet-analyse: ", 0), 0u) << err;
+    // The last reading stays whole: a line ended, on the terminal too.
+    EXPECT_EQ(tool.Out().back(), '\n');
+  }
 }
 
 }  // namespace

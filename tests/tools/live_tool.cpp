@@ -137,6 +137,15 @@ std::optional<std::string> LiveTool::WaitForLine(
   }
 }
 
+bool LiveTool::WaitForOutput(const std::function<bool(const std::string&)>& done,
+                             std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  while (!done(out_)) {
+    if (Clock::now() >= deadline || !ReadSome(20)) return done(out_);
+  }
+  return true;
+}
+
 void LiveTool::Signal(int signal_number) {
   if (!status_) kill(pid_, signal_number);
 }

@@ -27,6 +27,9 @@ class LiveTool {
   // Reads output until a whole line satisfies match or the bound passes; answers that line.
   std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& match,
                                          std::chrono::milliseconds bound);
+  // Reads output until everything read so far satisfies done or the bound passes; answers done.
+  bool WaitForOutput(const std::function<bool(const std::string&)>& done,
+                     std::chrono::milliseconds bound);
   void Signal(int signal_number);
   void CloseOutput();  // as a reader that goes away (`| head`)
 

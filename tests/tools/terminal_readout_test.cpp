@@ -84,6 +84,7 @@ TEST(TerminalReadout, EachBlockRedrawsOneLineInPlace) {
             "\r     0.0 Hz           " + sharp_meter + "  unsteady\x1b[K");
   EXPECT_NE(plain.Redraw(loud).find("  overload\x1b[K"), std::string::npos);
   EXPECT_EQ(plain.Finish(), "\n");
+  EXPECT_EQ(plain.Finish(), "") << "the line is ended once";
   EXPECT_EQ(TerminalReadout(TerminalStyle{}).Finish(), "") << "nothing drawn, nothing to end";
 
   // Without erase-to-end a shorter line covers the longer one's tail with spaces.
