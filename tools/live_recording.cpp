@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
@@ -38,6 +39,10 @@ constexpr std::string_view kSummaryName = "live input";
 // 2 s; this long without one, the server or the device has gone away without saying so.
 constexpr auto kSilenceBound = std::chrono::seconds(5);
 constexpr auto kWatchInterval = std::chrono::milliseconds(500);
+
+// --duration: beyond a hundred years is as good as forever; a timer runs a day at most at a time.
+constexpr double kLongest = 100.0 * 365 * 24 * 3600;
+constexpr int kLongestInterval = 24 * 3600 * 1000;
 
 // SIGINT and SIGTERM reach the event loop through a pipe: the handler does nothing but write.
 int signal_pipe[2] = {-1, -1};
@@ -226,8 +231,24 @@ int LiveRecording::Run() {
     QTimer duration;
     duration.setSingleShot(true);
     duration.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&duration, &QTimer::timeout, this, [this] { End(kExitEnded); });
-    if (options_.Duration > 0) duration.start(static_cast<int>(options_.Duration * 1000 + 0.5));
+    if (options_.Duration > 0) {
+      const auto deadline =
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(std::min(options_.Duration, kLongest)));
+      // A timer's interval is an int of milliseconds: a long duration takes several rounds.
+      const auto arm = [&duration, deadline] {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        duration.start(std::min(left, std::chrono::milliseconds(kLongestInterval)));
+      };
+      QObject::connect(&duration, &QTimer::timeout, this, [this, deadline, arm] {
+        if (Clock::now() >= deadline) {
+          End(kExitEnded);
+        } else {
+          arm();
+        }
+      });
+      arm();
+    }
     QSocketNotifier signal_notifier(signal_pipe[0], QSocketNotifier::Read);
     QObject::connect(&signal_notifier, &QSocketNotifier::activated, this, [this] {
       char drained[16];
