@@ -12,7 +12,7 @@ packages=(
   pipewire pipewire-pulse wireplumber dbus-daemon
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation2 fonts-dejavu-core fontconfig
-  time
+  time strace
   python3 librsvg2-bin dpkg-dev desktop-file-utils appstream lintian groff-base
 )
 # scripts/cross_test.sh: compilers for other CPUs and qemu-user to run what they build. Only on a

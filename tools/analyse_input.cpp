@@ -1,12 +1,9 @@
 #include "analyse_input.h"
 
-#include "assisted_analysis.h"
-#include "block_analysis.h"
+#include "block_output.h"
 #include "block_stream.h"
 #include "diagnostics.h"
-#include "json_format.h"
 #include "open_input.h"
-#include "reading_summary.h"
 #include "text_format.h"
 
 namespace {
@@ -58,38 +55,16 @@ bool AnalyseInput(const std::string& name, const AnalyseOptions& options, Output
     text += TableHeader(options.Assist);
     context.TablePrinted = true;
   }
-  const std::optional<std::string_view> file_field =
-      context.SeveralInputs ? std::optional<std::string_view>(name) : std::nullopt;
-
+  BlockOutput output(options, BlockOutput::LinesFor(options),
+                     context.SeveralInputs ? std::optional<std::string>(name) : std::nullopt);
   BlockStream stream(source);
-  ReadingSummary summary;
   SampleBlock block;
   while (stream.Next(block)) {
-    // Assisted or not, one analysis and one flag from here on; the flag only in assist mode.
-    const AssistedAnalysis assisted =
-        options.Assist ? AnalyseBlockAssisted(block) : AssistedAnalysis{AnalyseBlock(block)};
-    const BlockAnalysis& analysis = assisted.Analysis;
-    const std::optional<bool> assisted_flag =
-        options.Assist ? std::optional<bool>(assisted.Assisted()) : std::nullopt;
-    const std::int64_t number = stream.Blocks() - 1;
-    if (options.Summary) {
-      summary.Add(analysis, assisted.Assisted());
-      continue;
-    }
-    if (options.Json) {
-      AppendJsonBlock(text, file_field, number, analysis, assisted_flag);
-    } else {
-      AppendTableRow(text, number, analysis, assisted_flag);
-    }
+    output.Add(block, text);
+    if (text.empty()) continue;  // a summary only
     if (source.Live() || text.size() >= kWriteThreshold) WriteOut(text, context.Out, source.Live());
   }
-  if (options.Summary) {
-    if (options.Json) {
-      AppendJsonSummary(text, name, summary, options.Assist);
-    } else {
-      AppendSummaryLine(text, DisplayName(name), summary, options.Assist);
-    }
-  }
+  if (options.Summary) output.AppendSummary(text, name);
   // Flushed so that this input's rows come before the next input's lines on standard error.
   WriteOut(text, context.Out, true);
 

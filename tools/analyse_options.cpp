@@ -1,5 +1,7 @@
 #include "analyse_options.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "sonimet_version.h"
@@ -20,10 +22,44 @@ bool ApplyOption(std::string_view arg, AnalyseOptions& options) {
     options.Help = true;
   } else if (arg == "--version") {
     options.Version = true;
+  } else if (arg == "--live") {
+    options.Live = true;
   } else {
     return false;
   }
   return true;
+}
+
+// "--duration SECONDS" or "--duration=SECONDS": a number of seconds above 0. Advances i past a
+// separate value; answers the error, empty when the value is usable.
+std::string ApplyDuration(int argc, const char* const* argv, int& i, AnalyseOptions& options) {
+  const std::string_view arg = argv[i];
+  std::string value;
+  if (arg.starts_with("--duration=")) {
+    value = arg.substr(arg.find('=') + 1);
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    return "--duration needs a number of seconds";
+  }
+  char* end = nullptr;
+  const double seconds = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
+    return "--duration needs a number of seconds above 0, not '" + value + "'";
+  }
+  options.Duration = seconds;
+  return {};
+}
+
+// Combinations that cannot be honoured; empty when there is none.
+std::string CheckLive(const AnalyseOptions& options) {
+  if (options.Live) {
+    if (!options.Inputs.empty()) return "--live records the default input and takes no FILE";
+    if (options.Raw) return "--raw is for inputs; --live takes none";
+  } else if (options.Duration > 0) {
+    return "--duration goes with --live";
+  }
+  return {};
 }
 
 }  // namespace
@@ -37,12 +73,17 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       parsed.Options.Inputs.emplace_back(arg);
     } else if (arg == "--") {
       options_ended = true;
+    } else if (arg == "--duration" || arg.starts_with("--duration=")) {
+      parsed.Error = ApplyDuration(argc, argv, i, parsed.Options);
+      if (!parsed.Error.empty()) return parsed;
     } else if (!ApplyOption(arg, parsed.Options)) {
       parsed.Error = "unknown option '" + std::string(arg) + "'";
       return parsed;
     }
   }
-  if (parsed.Options.Inputs.empty() && !parsed.Options.Help && !parsed.Options.Version) {
+  if (parsed.Options.Help || parsed.Options.Version) return parsed;
+  parsed.Error = CheckLive(parsed.Options);
+  if (parsed.Error.empty() && parsed.Options.Inputs.empty() && !parsed.Options.Live) {
     parsed.Error = "no input given";
   }
   return parsed;
@@ -51,6 +92,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
 std::string UsageText() {
   return std::string("Usage: ") + kToolName +
          " [options] FILE...\n"
+         "       " + kToolName + " --live [--duration SECONDS] [options]\n"
          "Reads recordings and prints, block by block, the readings of the Sonimet tuner:\n"
          "frequency, stability, note, cents, overload and level for every 4096 samples\n"
          "(about 92.9 ms at 44,100 Hz). A trailing part shorter than a block is not analysed.\n"
@@ -71,6 +113,13 @@ std::string UsageText() {
          "              frequency, stable, note and cents are the assisted ones, and every\n"
          "              block says whether its reading came from that further look\n"
          "              (\"Assisted\" in --json, a column in the table, a count in --summary)\n"
+         "  --live      record the default audio input, as the tuner's window does, and print\n"
+         "              a reading every block until interrupted (Ctrl-C or SIGTERM end it with\n"
+         "              status 0); on a terminal one line is redrawn in place, otherwise the\n"
+         "              rows or JSON lines are written as each block is analysed; --summary\n"
+         "              prints the summary of the recording at its end\n"
+         "  --duration SECONDS\n"
+         "              with --live: stop after SECONDS\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "  --          the arguments that follow are inputs\n"
@@ -78,8 +127,9 @@ std::string UsageText() {
          "Standard error says what was converted and how many samples were left over after the\n"
          "last whole block; an input shorter than one block gives 0 blocks, which is no error.\n"
          "\n"
-         "Exit status: 0 when every input was analysed, 1 when an input failed,\n"
-         "2 when the command line is wrong.\n";
+         "Exit status: 0 when every input was analysed (or a live recording was ended by a\n"
+         "signal, by --duration or by the reader closing the output), 1 when an input or the\n"
+         "recording failed, 2 when the command line is wrong.\n";
 }
 
 std::string VersionText() { return std::string(kToolName) + " " + SONIMET_VERSION + "\n"; }

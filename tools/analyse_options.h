@@ -13,6 +13,8 @@ struct AnalyseOptions {
   bool Assist = false;   // assisted readings: steady ones also for harmonic-rich sound
   bool Help = false;
   bool Version = false;
+  bool Live = false;       // record the default input instead of reading inputs
+  double Duration = 0;     // with Live: seconds to record, 0 for until interrupted
   std::vector<std::string> Inputs;  // "-" is standard input
 };
 

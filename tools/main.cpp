@@ -6,6 +6,7 @@
 
 #include "analyse_input.h"
 #include "analyse_options.h"
+#include "live_recording.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     std::fputs(VersionText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitInputFailed;
   }
+  if (options.Live) return RunLive(argc, argv, options);
 
   // On a terminal stdout would be line-buffered, one write a row; rows are flushed per input
   // instead, and per block only for live input.

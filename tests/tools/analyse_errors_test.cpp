@@ -199,6 +199,14 @@ TEST(AnalyseErrors, CommandLineMistakesExitTwoWithAHint) {
       {{"tone.wav", "-x"}, "unknown option '-x'"},
       {{}, "no input given"},
       {{"--json", "--summary"}, "no input given"},
+      {{"--live", "tone.wav"}, "--live records the default input and takes no FILE"},
+      {{"--live", "-"}, "--live records the default input and takes no FILE"},
+      {{"--live", "--raw"}, "--raw is for inputs; --live takes none"},
+      {{"--duration", "2", "tone.wav"}, "--duration goes with --live"},
+      {{"--live", "--duration"}, "--duration needs a number of seconds"},
+      {{"--live", "--duration", "0"}, "--duration needs a number of seconds above 0, not '0'"},
+      {{"--live", "--duration=soon"},
+       "--duration needs a number of seconds above 0, not 'soon'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -216,6 +224,9 @@ TEST(AnalyseErrors, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.Err, "");
   EXPECT_EQ(help.Out.rfind("Usage: sonimet-analyse [options] FILE...\n", 0), 0u) << help.Out;
   for (const char* option : {"--raw", "--json", "--summary", "--help", "--version"}) {
+    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+  }
+  for (const char* option : {"--live", "--duration SECONDS"}) {
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(RunTool({"-h"}).Out, help.Out);

@@ -1,0 +1,182 @@
+#include "live_tool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> Environment(const std::vector<LiveTool::EnvChange>& changes) {
+  std::map<std::string, std::string> values;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::size_t equals = text.find('=');
+    if (equals != std::string::npos) values[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) {
+      values[name] = *value;
+    } else {
+      values.erase(name);
+    }
+  }
+  std::vector<std::string> result;
+  for (const auto& [name, value] : values) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+LiveTool::LiveTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env,
+                   Output output) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "sonimet-live-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  err_path_ = dir_ + "/err";
+
+  int child_out = -1;
+  if (output == Output::kTerminal) {
+    int terminal = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 100;
+    // Raw, so the bytes read are the bytes written (no newline turned into CR LF).
+    termios mode{};
+    cfmakeraw(&mode);
+    if (openpty(&out_fd_, &terminal, nullptr, &mode, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    child_out = terminal;
+  } else {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    out_fd_ = fds[0];
+    child_out = fds[1];
+  }
+  fcntl(out_fd_, F_SETFD, FD_CLOEXEC);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, child_out, STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, child_out);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> argv_text = {SONIMET_ANALYSE_PATH};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<std::string> env_text = Environment(env);
+  std::vector<char*> argv = Pointers(argv_text), envp = Pointers(env_text);
+  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(child_out);
+  if (spawned != 0) throw std::runtime_error("cannot start " SONIMET_ANALYSE_PATH);
+}
+
+LiveTool::~LiveTool() {
+  if (!status_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_fd_ >= 0) close(out_fd_);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+bool LiveTool::ReadSome(int timeout_ms) {
+  if (out_fd_ < 0) return false;
+  pollfd ready{out_fd_, POLLIN, 0};
+  if (poll(&ready, 1, timeout_ms) <= 0) return true;
+  char buffer[4096];
+  const ssize_t got = read(out_fd_, buffer, sizeof buffer);
+  if (got > 0) {
+    out_.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  // End of a pipe, or EIO from a terminal whose other side has closed.
+  close(out_fd_);
+  out_fd_ = -1;
+  return false;
+}
+
+std::optional<std::string> LiveTool::WaitForLine(
+    const std::function<bool(const std::string&)>& match, std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  while (true) {
+    for (std::size_t end; (end = out_.find('\n', line_start_)) != std::string::npos;) {
+      std::string line = out_.substr(line_start_, end - line_start_);
+      line_start_ = end + 1;
+      if (match(line)) return line;
+    }
+    if (Clock::now() >= deadline || !ReadSome(20)) return std::nullopt;
+  }
+}
+
+bool LiveTool::WaitForOutput(const std::function<bool(const std::string&)>& done,
+                             std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  while (!done(out_)) {
+    if (Clock::now() >= deadline || !ReadSome(20)) return done(out_);
+  }
+  return true;
+}
+
+void LiveTool::Signal(int signal_number) {
+  if (!status_) kill(pid_, signal_number);
+}
+
+void LiveTool::CloseOutput() {
+  if (out_fd_ >= 0) close(out_fd_);
+  out_fd_ = -1;
+}
+
+std::optional<int> LiveTool::WaitForExit(std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  while (!status_) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      break;
+    }
+    if (Clock::now() >= deadline) return std::nullopt;
+    if (!ReadSome(10)) usleep(10'000);
+  }
+  while (ReadSome(0) && out_fd_ >= 0) {
+    pollfd ready{out_fd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0) break;
+  }
+  return status_;
+}
+
+std::string LiveTool::Err() const {
+  std::ifstream in(err_path_, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}

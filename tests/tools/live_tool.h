@@ -1,0 +1,53 @@
+// sonimet-analyse --live run in the background as a user would run it: its standard output read
+// as it comes (through a pipe, or a pseudo-terminal when it should believe it is on a terminal),
+// signals sent to it, and its end awaited with a bound.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class LiveTool {
+ public:
+  enum class Output { kPipe, kTerminal };
+  // name and value; no value removes the variable
+  using EnvChange = std::pair<std::string, std::optional<std::string>>;
+
+  LiveTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {},
+           Output output = Output::kPipe);
+  ~LiveTool();  // a program still running is killed
+  LiveTool(const LiveTool&) = delete;
+  LiveTool& operator=(const LiveTool&) = delete;
+
+  // Reads output until a whole line satisfies match or the bound passes; answers that line.
+  std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& match,
+                                         std::chrono::milliseconds bound);
+  // Reads output until everything read so far satisfies done or the bound passes; answers done.
+  bool WaitForOutput(const std::function<bool(const std::string&)>& done,
+                     std::chrono::milliseconds bound);
+  void Signal(int signal_number);
+  void CloseOutput();  // as a reader that goes away (`| head`)
+
+  // The exit status (the signal number, negated, when it did not exit); nothing when the program
+  // is still running at the bound. Output is read meanwhile, so the program never blocks on it.
+  std::optional<int> WaitForExit(std::chrono::milliseconds bound);
+
+  const std::string& Out() const { return out_; }  // everything read so far
+  std::string Err() const;                         // its standard error so far
+
+ private:
+  bool ReadSome(int timeout_ms);  // false at the end of the output
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  std::string err_path_;
+  std::string dir_;
+  std::string out_;
+  std::size_t line_start_ = 0;  // where the first line not yet offered to WaitForLine begins
+  std::optional<int> status_;
+};

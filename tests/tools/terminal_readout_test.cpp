@@ -1,0 +1,111 @@
+// The live reading on a terminal: one line redrawn in place, the cents meter, and colour only
+// where it is wanted.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "block_analysis.h"
+#include "note_naming.h"
+#include "signals.h"
+#include "terminal_readout.h"
+
+namespace {
+
+TEST(TerminalReadout, MeterPutsTheNeedleInTheNearestFiveCentCell) {
+  struct Case {
+    int cents;
+    const char* meter;
+  };
+  const Case cases[] = {
+      {-50, "[|-------=====--------]"}, {-48, "[|-------=====--------]"},
+      {-47, "[-|------=====--------]"}, {-10, "[--------|====--------]"},
+      {-3, "[--------=|===--------]"},  {0, "[--------==|==--------]"},
+      {2, "[--------==|==--------]"},   {3, "[--------===|=--------]"},
+      {10, "[--------====|--------]"},  {11, "[--------====|--------]"},
+      {13, "[--------=====|-------]"},  {49, "[--------=====-------|]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cents);
+    EXPECT_EQ(CentsMeter(c.cents), c.meter);
+  }
+}
+
+TEST(TerminalReadout, ColourOnlyOnATerminalThatHasItAndWithoutNoColor) {
+  struct Case {
+    const char* term;
+    const char* no_color;
+    bool colour;
+    bool erase;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, true, true},
+      {"xterm", "", true, true},  // an empty NO_COLOR asks for nothing
+      {"xterm", "1", false, true},
+      {"dumb", nullptr, false, false},
+      {nullptr, nullptr, false, false},
+      {"", "1", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") + " NO_COLOR=" +
+                 (c.no_color ? c.no_color : "(unset)"));
+    const TerminalStyle style = StyleForTerminal(c.term, c.no_color);
+    EXPECT_EQ(style.Colour, c.colour);
+    EXPECT_EQ(style.EraseLine, c.erase);
+  }
+}
+
+bool HasColourCodes(const std::string& text) {
+  for (std::size_t at = text.find("\x1b["); at != std::string::npos;
+       at = text.find("\x1b[", at + 1)) {
+    const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && text[end] == 'm') return true;
+  }
+  return false;
+}
+
+TEST(TerminalReadout, EachBlockRedrawsOneLineInPlace) {
+  const BlockAnalysis a440 = AnalyseBlock(testsig::Sine(440, 8000));
+  const BlockAnalysis a262 = AnalyseBlock(testsig::Sine(262, 8000));
+  const BlockAnalysis sharp_a = AnalyseBlock(testsig::Sine(450, 8000));  // about +39 cents
+  const BlockAnalysis silent = AnalyseBlock(testsig::Silence());
+  const BlockAnalysis loud = AnalyseBlock(testsig::Sine(440, 30000));
+  ASSERT_TRUE(a440.Stable && a262.Stable && sharp_a.Stable && !silent.Stable && loud.Overload);
+
+  TerminalReadout plain(TerminalStyle{false, true});
+  const std::string first = plain.Redraw(a440);
+  EXPECT_EQ(first,
+            "\r   440.0 Hz  A   -1%  [--------==|==--------]  steady\x1b[K");
+  EXPECT_EQ(plain.Redraw(a262).find("   262.0 Hz  C "), 1u);
+  // Unsteady: note and cents blank, the meter where the last steady block put it.
+  plain.Redraw(sharp_a);
+  const std::string sharp_meter = CentsMeter(NameNote(sharp_a.Frequency).Cents);
+  ASSERT_NE(sharp_meter, CentsMeter(0));
+  EXPECT_EQ(plain.Redraw(silent),
+            "\r     0.0 Hz           " + sharp_meter + "  unsteady\x1b[K");
+  EXPECT_NE(plain.Redraw(loud).find("  overload\x1b[K"), std::string::npos);
+  EXPECT_EQ(plain.Finish(), "\n");
+  EXPECT_EQ(plain.Finish(), "") << "the line is ended once";
+  EXPECT_EQ(TerminalReadout(TerminalStyle{}).Finish(), "") << "nothing drawn, nothing to end";
+
+  // Without erase-to-end a shorter line covers the longer one's tail with spaces.
+  TerminalReadout dumb(TerminalStyle{false, false});
+  const std::string longer = dumb.Redraw(silent);
+  const std::string shorter = dumb.Redraw(a440);
+  EXPECT_EQ(longer.find('\x1b'), std::string::npos);
+  EXPECT_EQ(shorter.size(), longer.size());
+  EXPECT_EQ(shorter.substr(shorter.size() - 2), "  ") << "\"unsteady\" was two letters longer";
+
+  TerminalReadout coloured(TerminalStyle{true, true});
+  for (const BlockAnalysis& analysis : {a440, silent, loud}) {
+    const std::string line = coloured.Redraw(analysis);
+    EXPECT_TRUE(HasColourCodes(line)) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+  }
+  for (const BlockAnalysis& analysis : {a440, silent, loud}) {
+    const std::string line = plain.Redraw(analysis);
+    EXPECT_FALSE(HasColourCodes(line)) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "block_output.h"
+
+#include "diagnostics.h"
+#include "json_format.h"
+#include "text_format.h"
+
+AssistedAnalysis ReadBlock(const SampleBlock& block, const AnalyseOptions& options) {
+  return options.Assist ? AnalyseBlockAssisted(block) : AssistedAnalysis{AnalyseBlock(block)};
+}
+
+BlockOutput::Lines BlockOutput::LinesFor(const AnalyseOptions& options) {
+  if (options.Summary) return Lines::kNone;
+  return options.Json ? Lines::kJson : Lines::kTable;
+}
+
+BlockOutput::BlockOutput(const AnalyseOptions& options, Lines lines,
+                         std::optional<std::string> file)
+    : options_(options), lines_(lines), file_(std::move(file)) {}
+
+BlockAnalysis BlockOutput::Add(const SampleBlock& block, std::string& out) {
+  const AssistedAnalysis reading = ReadBlock(block, options_);
+  const BlockAnalysis& analysis = reading.Analysis;
+  // The flag only in assist mode, so that default output stays as it always was.
+  const std::optional<bool> assisted =
+      options_.Assist ? std::optional<bool>(reading.Assisted()) : std::nullopt;
+  const std::int64_t number = blocks_++;
+  if (options_.Summary) summary_.Add(analysis, reading.Assisted());
+  switch (lines_) {
+    case Lines::kNone:
+      break;
+    case Lines::kTable:
+      AppendTableRow(out, number, analysis, assisted);
+      break;
+    case Lines::kJson:
+      AppendJsonBlock(out, file_ ? std::optional<std::string_view>(*file_) : std::nullopt, number,
+                      analysis, assisted);
+      break;
+  }
+  return analysis;
+}
+
+void BlockOutput::AppendSummary(std::string& out, std::string_view name) const {
+  if (options_.Json) {
+    AppendJsonSummary(out, name, summary_, options_.Assist);
+  } else {
+    AppendSummaryLine(out, DisplayName(name), summary_, options_.Assist);
+  }
+}

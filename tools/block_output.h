@@ -1,0 +1,50 @@
+// The step every block goes through, from a file or recorded live: its reading, then its line of
+// output (a table row or a JSON object) or its place in the summary. Files and the live recording
+// share it, so that an option changing how a block is read applies to both.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "analyse_options.h"
+#include "assisted_analysis.h"
+#include "block_analysis.h"
+#include "reading_summary.h"
+#include "sample_block.h"
+
+// The reading of one block as the options ask for it: exact, or assisted with --assist.
+AssistedAnalysis ReadBlock(const SampleBlock& block, const AnalyseOptions& options);
+
+class BlockOutput {
+ public:
+  // What each block adds to the output.
+  enum class Lines {
+    kNone,   // nothing: a summary only, or a terminal display drawn by the caller
+    kTable,  // one table row
+    kJson,   // one JSON object a line
+  };
+
+  // The lines the options ask for when each block is written as it comes.
+  static Lines LinesFor(const AnalyseOptions& options);
+
+  // `file`: the "file" field of the JSON lines, when several inputs share the output.
+  BlockOutput(const AnalyseOptions& options, Lines lines, std::optional<std::string> file);
+
+  // Reads the next block, adds it to the summary when one is asked for and appends its line to
+  // `out`; answers the reading.
+  BlockAnalysis Add(const SampleBlock& block, std::string& out);
+
+  // The summary line (or JSON object) of the blocks added so far, under `name`.
+  void AppendSummary(std::string& out, std::string_view name) const;
+
+  std::int64_t Blocks() const { return blocks_; }
+
+ private:
+  const AnalyseOptions& options_;
+  const Lines lines_;
+  const std::optional<std::string> file_;
+  ReadingSummary summary_;
+  std::int64_t blocks_ = 0;
+};

@@ -1,0 +1,48 @@
+// The live reading on a terminal: one line, redrawn in place each block, with what the tuner's
+// window shows: the frequency, the note and cents of a steady reading, a cents meter from -50 to
+// +50 with the +-10 band marked, and the state in a word (steady, unsteady or overload), coloured
+// as the window colours the frequency when colour is wanted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "block_analysis.h"
+
+struct TerminalStyle {
+  bool Colour = false;     // SGR colours on the frequency and the state
+  bool EraseLine = true;   // end each line with erase-to-end; otherwise pad with spaces
+};
+
+// Decides the style from the environment: colour only when NO_COLOR is unset or empty and TERM
+// names a terminal that has colours; a "dumb" or unknown terminal gets neither colour nor
+// escape sequences.
+TerminalStyle StyleForTerminal(const char* term, const char* no_color);
+
+// "[---------==|==---------]": 21 cells of 5 cents each, cell 10 is 0 cents; the cells within
+// +-10 cents are '=' and the needle is '|'.
+std::string CentsMeter(std::int32_t cents);
+
+class TerminalReadout {
+ public:
+  explicit TerminalReadout(TerminalStyle style) : style_(style) {}
+
+  // The text that redraws the line for the block: a carriage return, the line, and the erasing
+  // of whatever the previous line left beyond it. Never a newline.
+  std::string Redraw(const BlockAnalysis& analysis);
+
+  // What ends the displayed line before other output follows: a newline when a line stands
+  // unfinished, else nothing.
+  std::string Finish() {
+    const bool drawn = drawn_;
+    drawn_ = false;
+    return drawn ? "\n" : "";
+  }
+
+ private:
+  TerminalStyle style_;
+  std::int32_t meter_cents_ = 0;  // like the window's meter, it stays put on an unsteady block
+  std::size_t last_width_ = 0;    // visible characters of the previous line
+  bool drawn_ = false;
+};
