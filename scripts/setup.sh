@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation2 fonts-dejavu-core fontconfig
   time
+  clang libclang-rt-14-dev
 )
 
 missing=()
