@@ -57,9 +57,9 @@ TEST(AnalyseErrors, BadInputGetsOneLineAndTheNextInputIsStillAnalysed) {
       {"Ogg cut short",
        [](const std::string& p) { WriteCutShort(p, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.5); },
        "truncated"},
-      {"rate beyond the resampler",
+      {"rate below any sound",
        [](const std::string& p) { WriteSound(p, kWav16, 100, 1, Noise(1000)); },
-       "cannot resample from 100 Hz"},
+       "sample rate 100 Hz is not one of recorded sound (1000 to 768000 Hz are read)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
