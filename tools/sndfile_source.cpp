@@ -1,5 +1,6 @@
 #include "sndfile_source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,13 +140,15 @@ std::string DescribeFormat(const SF_INFO& info) {
 SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
                                           const std::string& truncation) {
   SF_INFO info{};
+  const bool pipe = IsPipe(fd);
   // libsndfile is told to leave the descriptor open, so that every path here closes it once.
   SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
   if (file == nullptr) {
     std::string error = OpenFailureText(truncation);
     // Some formats (FLAC among them) need to seek, which a pipe cannot.
-    if (IsPipe(fd)) error += " (from a pipe only some formats, WAV among them, can be read)";
-    if (owns_fd) close(fd);
+    if (pipe) error += " (from a pipe only some formats, WAV among them, can be read)";
+    // When it fails to open, libsndfile closes the descriptor after all.
+    if (owns_fd && fcntl(fd, F_GETFD) != -1) close(fd);
     return {nullptr, error};
   }
   std::unique_ptr<SndfileSource> source(new SndfileSource(file, owns_fd ? fd : -1, info, live));
