@@ -9,7 +9,7 @@ packages=(
   libpulse-dev libsndfile1-dev libsamplerate0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils sox
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick libxcb1-dev
   fonts-liberation2 fonts-dejavu-core fontconfig
   time
   clang libclang-rt-14-dev
