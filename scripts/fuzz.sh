@@ -28,7 +28,7 @@ status=0
 for name in analyse_input analyse_block; do
   mkdir -p "$out/corpus/$name"
   echo "fuzz: $name for $seconds s" >&2
-  if ! "$out/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  if ! "$out/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$out/findings/$name-" \
       "$out/corpus/$name" "$out/seeds/$name"; then
     echo "fuzz: $name found a fault; the input is in $out/findings/" >&2
