@@ -100,11 +100,13 @@ std::optional<DeclaredLength> WalkChunks(const FileBytes& file, const Layout& la
       if (file.ReadAt(body + 8, data_size)) ds64 = Read(data_size.data(), 8, false);
     }
     std::uint64_t next = (end + layout.Align - 1) / layout.Align * layout.Align;
-    // Some writers leave out the pad byte after an odd-sized chunk.
+    // Some writers leave out the pad byte after an odd-sized chunk: then the next name starts
+    // at once, and the padded place shows part of it.
     if (next != end && next < file.Size()) {
-      std::array<unsigned char, 4> tag{};
-      if (file.ReadAt(next, tag) && !Printable(tag.data()) && file.ReadAt(end, tag) &&
-          Printable(tag.data())) {
+      std::array<unsigned char, 4> padded{}, unpadded{};
+      if (file.ReadAt(next, padded) && file.ReadAt(end, unpadded) &&
+          (std::memcmp(unpadded.data(), layout.SoundTag, 4) == 0 ||
+           (!Printable(padded.data()) && Printable(unpadded.data())))) {
         next = end;
       }
     }

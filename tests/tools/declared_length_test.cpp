@@ -60,6 +60,11 @@ TEST(DeclaredFileLength, ReadsEachContainersHeader) {
       {"WAV with an odd LIST chunk, unpadded",
        "RIFF" + Le32(0) + "WAVE" + fmt + "LIST" + Le32(3) + "abc" + "data" + Le32(10),
        Expected{44 + 11 + 10, false}},
+      // The padded place reads "ataA" and a size from the sound data.
+      {"WAV with an odd LIST chunk, unpadded, data size 'A...'",
+       "RIFF" + Le32(0) + "WAVE" + fmt + "LIST" + Le32(3) + "abc" + "data" + Le32(0x41) +
+           std::string(0x41, 'x'),
+       Expected{44 + 11 + 0x41, false}},
       {"WAV, data after 70,000 bytes of JUNK",
        "RIFF" + Le32(0) + "WAVE" + "JUNK" + Le32(70000) + std::string(70000, '\0') + "data" +
            Le32(10) + "12345",
