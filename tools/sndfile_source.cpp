@@ -192,7 +192,7 @@ SndfileSource::SndfileSource(SNDFILE* file, int owned_fd, const SF_INFO& info, b
   if (pass_through_ || info.channels < 1 || info.samplerate < 1) return;
   conversion_ =
       DescribeFormat(info) + " converted to " + std::to_string(kSampleRate) + " Hz mono 16-bit";
-  interleaved_.resize(static_cast<std::size_t>(kChunkFrames) * info.channels);
+  interleaved_.resize(static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(info.channels));
   if (info.samplerate != kSampleRate) resampler_ = std::make_unique<MonoResampler>(info.samplerate);
 }
 
@@ -263,7 +263,7 @@ bool SndfileSource::ReadMonoChunk() {
   frames_read_ += got;
   mono_used_ = 0;
   mono_count_ = static_cast<std::size_t>(got);
-  MixToMono(std::span(interleaved_).first(mono_count_ * info_.channels), info_.channels,
+  MixToMono(std::span(interleaved_).first(mono_count_ * static_cast<std::size_t>(info_.channels)), info_.channels,
             std::span(mono_).first(mono_count_));
   return true;
 }
