@@ -43,7 +43,8 @@ std::int32_t LargestRootAtMost(std::int64_t mean_square) {
 std::int32_t Level(const SampleBlock& block, int begin, int end) {
   std::int64_t sum = 0;
   for (int i = begin; i < end; ++i) {
-    const std::int32_t square = block[static_cast<std::size_t>(i)] * block[static_cast<std::size_t>(i)];
+    const std::int32_t square =
+        block[static_cast<std::size_t>(i)] * block[static_cast<std::size_t>(i)];
     sum += square;
   }
   return LargestRootAtMost(sum / (end - begin));
@@ -81,8 +82,8 @@ Reference Analyse(const SampleBlock& block) {
     const std::int32_t average = (a.LastCrossing - a.FirstCrossing) / a.Periods;
     const std::int32_t tolerance = average / 50 + 2;
     for (std::int32_t j = 0; j < a.Periods; ++j) {
-      const std::int32_t gap = a.Crossings[static_cast<std::size_t>(j) + 1] -
-                               a.Crossings[static_cast<std::size_t>(j)];
+      const std::int32_t gap =
+          a.Crossings[static_cast<std::size_t>(j) + 1] - a.Crossings[static_cast<std::size_t>(j)];
       const std::int32_t off = gap - average;
       if ((off < 0 ? -off : off) > tolerance) a.Stable = false;
     }
@@ -98,8 +99,8 @@ struct Note {
 };
 
 Note Name(float frequency) {
-  static const char* const names[12] = {"A", "A#", "B", "C", "C#", "D",
-                                        "D#", "E", "F", "F#", "G", "G#"};
+  static const char* const names[12] = {"A",  "A#", "B", "C",  "C#", "D",
+                                        "D#", "E",  "F", "F#", "G",  "G#"};
   const double r = static_cast<double>(static_cast<long double>(frequency) * (1.0L / 110.0L));
   const double l = static_cast<double>(std::log(static_cast<long double>(r)));
   const long double ln2 = 0.693147180559945309417232121458176568L;
@@ -151,11 +152,13 @@ void CompareNote(float frequency) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::size_t block_bytes = size < 2 * kBlockLength ? size & ~std::size_t{1} : 2 * kBlockLength;
+  const std::size_t block_bytes =
+      size < 2 * kBlockLength ? size & ~std::size_t{1} : 2 * kBlockLength;
   SampleBlock block;
   for (std::size_t i = 0; i < block.size(); ++i) {
     const std::size_t at = (2 * i) % block_bytes;
-    block[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8)));
+    block[i] =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8)));
   }
   const BlockAnalysis ours = AnalyseBlock(block);
   const Reference reference = Analyse(block);

@@ -18,9 +18,8 @@ constexpr std::uint64_t kPlaceholder64 = std::uint64_t{1} << 62;
 constexpr int kMostChunks = 100000;
 
 // Wave64 names its chunks by GUID; the first four bytes spell the RIFF name.
-constexpr std::array<unsigned char, 16> kWave64Riff = {'r',  'i',  'f',  'f',  0x2E, 0x91,
-                                                        0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB,
-                                                        0x04, 0xC1, 0x00, 0x00};
+constexpr std::array<unsigned char, 16> kWave64Riff = {
+    'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
 constexpr std::array<unsigned char, 12> kWave64Suffix = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1,
                                                          0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 
@@ -83,12 +82,12 @@ std::optional<DeclaredLength> WalkChunks(const FileBytes& file, const Layout& la
       return CutInHeader(at + header_bytes);
     }
     if (!Printable(header.data())) return std::nullopt;
-    const std::uint64_t size = Read(header.data() + layout.TagBytes, layout.SizeBytes,
-                                    layout.BigEndian);
+    const std::uint64_t size =
+        Read(header.data() + layout.TagBytes, layout.SizeBytes, layout.BigEndian);
     const std::uint64_t body = at + header_bytes;
-    const bool sound = std::memcmp(header.data(), layout.SoundTag, 4) == 0 &&
-                       (layout.TagBytes == 4 ||
-                        std::memcmp(header.data() + 4, kWave64Suffix.data(), 12) == 0);
+    const bool sound =
+        std::memcmp(header.data(), layout.SoundTag, 4) == 0 &&
+        (layout.TagBytes == 4 || std::memcmp(header.data() + 4, kWave64Suffix.data(), 12) == 0);
     if (sound) return SoundChunkEnd(layout, body, size, ds64);
 
     if (layout.SizeCountsHeader && size < header_bytes) return std::nullopt;
@@ -134,9 +133,14 @@ std::optional<DeclaredLength> AuLength(const FileBytes& file, bool big_endian) {
 
 bool IsIrcam(std::span<const unsigned char> head) {
   static constexpr std::array<std::array<unsigned char, 4>, 8> kMagic = {{
-      {0x64, 0xA3, 0x01, 0x00}, {0x64, 0xA3, 0x02, 0x00}, {0x64, 0xA3, 0x03, 0x00},
-      {0x64, 0xA3, 0x04, 0x00}, {0x00, 0x01, 0xA3, 0x64}, {0x00, 0x02, 0xA3, 0x64},
-      {0x00, 0x03, 0xA3, 0x64}, {0x00, 0x04, 0xA3, 0x64},
+      {0x64, 0xA3, 0x01, 0x00},
+      {0x64, 0xA3, 0x02, 0x00},
+      {0x64, 0xA3, 0x03, 0x00},
+      {0x64, 0xA3, 0x04, 0x00},
+      {0x00, 0x01, 0xA3, 0x64},
+      {0x00, 0x02, 0xA3, 0x64},
+      {0x00, 0x03, 0xA3, 0x64},
+      {0x00, 0x04, 0xA3, 0x64},
   }};
   return std::any_of(kMagic.begin(), kMagic.end(), [&](const auto& magic) {
     return std::memcmp(head.data(), magic.data(), 4) == 0;
@@ -154,8 +158,8 @@ bool MemoryBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) con
 bool DescriptorBytes::ReadAt(std::uint64_t offset, std::span<unsigned char> out) const {
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t got = pread(fd_, out.data() + done, out.size() - done,
-                              static_cast<off_t>(offset + done));
+    const ssize_t got =
+        pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (got <= 0) return false;
     done += static_cast<std::size_t>(got);
   }

@@ -192,7 +192,8 @@ SndfileSource::SndfileSource(SNDFILE* file, int owned_fd, const SF_INFO& info, b
   if (pass_through_ || info.channels < 1 || info.samplerate < 1) return;
   conversion_ =
       DescribeFormat(info) + " converted to " + std::to_string(kSampleRate) + " Hz mono 16-bit";
-  interleaved_.resize(static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(info.channels));
+  interleaved_.resize(static_cast<std::size_t>(kChunkFrames) *
+                      static_cast<std::size_t>(info.channels));
   if (info.samplerate != kSampleRate) resampler_ = std::make_unique<MonoResampler>(info.samplerate);
 }
 
@@ -216,10 +217,10 @@ void SndfileSource::NoteEndOfInput() {
   // A program writing to a pipe, not knowing the length, puts a placeholder near 2^31 or 2^32
   // bytes in the header (or 0, which libsndfile reads as no frames at all).
   const auto frames = static_cast<std::uint64_t>(info_.frames);
+  const std::uint64_t bytes_per_frame =
+      static_cast<std::uint64_t>(info_.channels) * BytesPerSample(info_.format);
   const bool placeholder =
-      live_ && (frames >= kPlaceholderBytes ||
-                frames * static_cast<std::uint64_t>(info_.channels) * BytesPerSample(info_.format) >=
-                    kPlaceholderBytes);
+      live_ && (frames >= kPlaceholderBytes || frames * bytes_per_frame >= kPlaceholderBytes);
   if (length_known && !placeholder && frames_read_ < info_.frames) {
     // Formats that state their length (FLAC, for one) but end early, and a pipe that ends
     // before the length its header gives.
@@ -263,8 +264,8 @@ bool SndfileSource::ReadMonoChunk() {
   frames_read_ += got;
   mono_used_ = 0;
   mono_count_ = static_cast<std::size_t>(got);
-  MixToMono(std::span(interleaved_).first(mono_count_ * static_cast<std::size_t>(info_.channels)), info_.channels,
-            std::span(mono_).first(mono_count_));
+  MixToMono(std::span(interleaved_).first(mono_count_ * static_cast<std::size_t>(info_.channels)),
+            info_.channels, std::span(mono_).first(mono_count_));
   return true;
 }
 

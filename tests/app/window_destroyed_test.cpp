@@ -43,9 +43,10 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds bound) {
 
 // The recording streams the audio server holds for process `pid`.
 int RecordingStreams(pid_t pid) {
-  const std::string count = Output("pactl list source-outputs 2>/dev/null | grep -c "
-                                   "'application.process.id = \"" +
-                                   std::to_string(pid) + "\"'");
+  const std::string count = Output(
+      "pactl list source-outputs 2>/dev/null | grep -c "
+      "'application.process.id = \"" +
+      std::to_string(pid) + "\"'");
   return count.empty() ? -1 : std::stoi(count);
 }
 

@@ -115,10 +115,9 @@ TEST(CutFiles, EveryCutOfANamedFileIsAnError) {
       WriteBytes(path, container.bytes.substr(0, cut));
       const InProcessRun run = AnalyseFile(path);
       EXPECT_FALSE(run.Read) << run.Err;
-      const bool named = run.Err.find("sonimet-analyse: " + path + ": truncated") !=
-                             std::string::npos ||
-                         run.Err.find("sonimet-analyse: " + path + ": not an audio file") !=
-                             std::string::npos;
+      const bool named =
+          run.Err.find("sonimet-analyse: " + path + ": truncated") != std::string::npos ||
+          run.Err.find("sonimet-analyse: " + path + ": not an audio file") != std::string::npos;
       EXPECT_TRUE(named) << run.Err;
       if (container.declares_length && cut >= size / 3) {
         EXPECT_NE(run.Err.find(": truncated"), std::string::npos) << run.Err;
@@ -147,9 +146,9 @@ TEST(CutFiles, APipeIsHeldToTheLengthItsHeaderGives) {
       const ToolRun run = RunTool({"--summary", "-"}, container.bytes.substr(0, cut));
       EXPECT_EQ(run.ExitCode, 1) << run.Err;
       const std::string line = "sonimet-analyse: standard input: ";
-      const bool named = run.Err.find(line + "truncated") != std::string::npos ||
-                         (cut < data_start && run.Err.find(line + "not an audio file") !=
-                                                  std::string::npos);
+      const bool named =
+          run.Err.find(line + "truncated") != std::string::npos ||
+          (cut < data_start && run.Err.find(line + "not an audio file") != std::string::npos);
       EXPECT_TRUE(named) << run.Err;
     }
   }
@@ -185,7 +184,8 @@ TEST(CutFiles, PlaceholdersOfProgramsWritingToAPipeAreAccepted) {
     ASSERT_EQ(wav.substr(36, 4), "data");
     const std::string path = dir.Path("streamed");
     WriteBytes(path, c.bytes);
-    for (const ToolRun& run : {RunTool({"--summary", path}), RunTool({"--summary", "-"}, c.bytes)}) {
+    for (const ToolRun& run :
+         {RunTool({"--summary", path}), RunTool({"--summary", "-"}, c.bytes)}) {
       EXPECT_EQ(run.ExitCode, 0) << run.Err;
       EXPECT_NE(run.Out.find(": 3 blocks, 3 stable"), std::string::npos) << run.Out;
       EXPECT_EQ(run.Err, "") << "no conversion, nothing left over, no error";

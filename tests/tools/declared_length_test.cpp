@@ -17,8 +17,12 @@ std::string Be32(std::uint32_t v) {
           static_cast<char>(v)};
 }
 
-std::string Le64(std::uint64_t v) { return Le32(static_cast<std::uint32_t>(v)) + Le32(static_cast<std::uint32_t>(v >> 32)); }
-std::string Be64(std::uint64_t v) { return Be32(static_cast<std::uint32_t>(v >> 32)) + Be32(static_cast<std::uint32_t>(v)); }
+std::string Le64(std::uint64_t v) {
+  return Le32(static_cast<std::uint32_t>(v)) + Le32(static_cast<std::uint32_t>(v >> 32));
+}
+std::string Be64(std::uint64_t v) {
+  return Be32(static_cast<std::uint32_t>(v >> 32)) + Be32(static_cast<std::uint32_t>(v));
+}
 
 std::optional<DeclaredLength> LengthOf(const std::string& file) {
   const std::vector<unsigned char> bytes(file.begin(), file.end());
@@ -34,7 +38,8 @@ struct Expected {
 TEST(DeclaredFileLength, ReadsEachContainersHeader) {
   const std::string fmt = "fmt " + Le32(16) + std::string(16, '\0');
   const std::string w64_tail("\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 12);
-  const std::string w64_riff = std::string("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
+  const std::string w64_riff =
+      std::string("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
   const std::string w64_data = std::string("data") + w64_tail;
   const std::string w64_fmt = std::string("fmt ") + w64_tail;
   const std::string w64_wave = std::string("wave") + w64_tail;
@@ -71,8 +76,8 @@ TEST(DeclaredFileLength, ReadsEachContainersHeader) {
        Expected{12 + 70008 + 8 + 10, false}},
       {"WAV, cut inside the JUNK", "RIFF" + Le32(0) + "WAVE" + "JUNK" + Le32(100000),
        Expected{12 + 8 + 100000, true}},
-      {"RIFX", "RIFX" + Be32(0) + "WAVE" + "fmt " + Be32(16) + std::string(16, '\0') + "data" +
-                   Be32(1000),
+      {"RIFX",
+       "RIFX" + Be32(0) + "WAVE" + "fmt " + Be32(16) + std::string(16, '\0') + "data" + Be32(1000),
        Expected{1044, false}},
       {"RF64: the size is in ds64",
        "RF64" + Le32(0xFFFFFFFF) + "WAVE" + "ds64" + Le32(28) + Le64(0) + Le64(5000) + Le64(0) +
@@ -82,14 +87,16 @@ TEST(DeclaredFileLength, ReadsEachContainersHeader) {
        "RF64" + Le32(0xFFFFFFFF) + "WAVE" + "ds64" + Le32(28) + Le64(~0ull) + Le64(~0ull) +
            Le64(0) + Le32(0) + fmt + "data" + Le32(0xFFFFFFFF),
        std::nullopt},
-      {"Wave64", w64_riff + Le64(0) + w64_wave + w64_fmt + Le64(24 + 16) + std::string(16, '\0') +
-                     w64_data + Le64(24 + 4000),
+      {"Wave64",
+       w64_riff + Le64(0) + w64_wave + w64_fmt + Le64(24 + 16) + std::string(16, '\0') + w64_data +
+           Le64(24 + 4000),
        Expected{40 + 40 + 24 + 4000, false}},
-      {"AIFF", "FORM" + Be32(0) + "AIFF" + "COMM" + Be32(18) + std::string(18, '\0') + "SSND" +
-                   Be32(2008),
+      {"AIFF",
+       "FORM" + Be32(0) + "AIFF" + "COMM" + Be32(18) + std::string(18, '\0') + "SSND" + Be32(2008),
        Expected{12 + 26 + 8 + 2008, false}},
-      {"CAF", std::string("caff\0\1\0\0", 8) + "desc" + Be64(32) + std::string(32, '\0') + "data" +
-                  Be64(3000),
+      {"CAF",
+       std::string("caff\0\1\0\0", 8) + "desc" + Be64(32) + std::string(32, '\0') + "data" +
+           Be64(3000),
        Expected{8 + 44 + 12 + 3000, false}},
       {"CAF written to a pipe", std::string("caff\0\1\0\0", 8) + "data" + Be64(~0ull),
        std::nullopt},
@@ -105,8 +112,8 @@ TEST(DeclaredFileLength, ReadsEachContainersHeader) {
       {"AIFF written to a pipe", "FORM" + Be32(0) + "AIFC" + "SSND" + Be32(0x7F000008),
        std::nullopt},
       {"WAV without a data chunk", "RIFF" + Le32(0) + "WAVE" + fmt, std::nullopt},
-      {"WAV of nonsense chunks", "RIFF" + Le32(0) + "WAVE" + std::string("\x01\x02\x03\x04", 4) +
-                                     Le32(1u << 30),
+      {"WAV of nonsense chunks",
+       "RIFF" + Le32(0) + "WAVE" + std::string("\x01\x02\x03\x04", 4) + Le32(1u << 30),
        std::nullopt},
       {"not a container", "fLaC" + std::string(40, '\0'), std::nullopt},
       {"too short", "RIFF", std::nullopt},
