@@ -1,4 +1,7 @@
 // Sonimet: a chromatic tuner for the default sound input.
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
@@ -20,6 +23,28 @@ bool DisplayAvailable() {
   }
   return false;
 }
+
+// When the X server destroys the window at another client's request (xdotool windowclose, a
+// window manager's kill), Qt is told nothing it acts on and would run on without a window,
+// still recording. The form is closed as its close box would close it.
+class ForeignDestroyWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit ForeignDestroyWatch(TForm1& form) : form_(form) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (destroyed->window != form_.internalWinId()) return false;
+    // Not from inside Qt's dispatch of the event.
+    QMetaObject::invokeMethod(&form_, [this] { form_.close(); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  TForm1& form_;
+};
 
 }  // namespace
 
@@ -47,6 +72,8 @@ int main(int argc, char* argv[]) {
     TForm1 form;
     Form1 = &form;
     form.SetAssistedReading(line.Assist);
+    ForeignDestroyWatch watch(form);
+    QApplication::instance()->installNativeEventFilter(&watch);
     form.show();
     QApplication::exec();
   });

@@ -10,10 +10,11 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils sox
   pipewire pipewire-pulse wireplumber dbus-daemon
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick libxcb1-dev
   fonts-liberation2 fonts-dejavu-core fontconfig
   time strace
   python3 librsvg2-bin dpkg-dev desktop-file-utils appstream lintian groff-base
+  clang libclang-rt-14-dev
 )
 # scripts/cross_test.sh: compilers for other CPUs and qemu-user to run what they build. Only on a
 # 64-bit x86 machine; on a Raspberry Pi the native compiler is enough.

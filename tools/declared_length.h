@@ -1,12 +1,58 @@
-// Where a WAV or AIFF header says its sound data ends. libsndfile quietly shortens a data chunk
-// that runs past the end of the file, so a cut-off recording would otherwise pass unnoticed.
+// How long a sound file's header says the file is. libsndfile quietly shortens sound data that
+// runs past the end of the file, and accepts some files that end inside their header, so a
+// cut-off recording would otherwise pass unnoticed.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
-// `head`: the first bytes of the file. The byte offset one past the sound data chunk ("data"
-// in RIFF WAVE, "SSND" in AIFF/AIFC); nothing when the file is neither, the chunk lies beyond
-// `head`, or its size is a placeholder written by a program that could not seek back.
-std::optional<std::uint64_t> DeclaredSoundDataEnd(std::span<const unsigned char> head);
+// The bytes of a file, read at any offset.
+class FileBytes {
+ public:
+  virtual ~FileBytes() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Fills `out` from `offset`; false when the file ends (or fails) first.
+  virtual bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const = 0;
+};
+
+// A file held in memory.
+class MemoryBytes : public FileBytes {
+ public:
+  explicit MemoryBytes(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const override;
+
+ private:
+  std::span<const unsigned char> bytes_;
+};
+
+// An open regular file of `size` bytes, read with pread.
+class DescriptorBytes : public FileBytes {
+ public:
+  DescriptorBytes(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t offset, std::span<unsigned char> out) const override;
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+struct DeclaredLength {
+  // The bytes the file must hold: one past the sound data, or, when the file ends inside its
+  // header, one past the header field it ends in.
+  std::uint64_t Needed = 0;
+  bool EndsInHeader = false;
+};
+
+// For RIFF and RIFX WAVE, RF64 and BW64, Sony Wave64, AIFF and AIFC, Sun/NeXT AU, Apple CAF and
+// IRCAM files: what the header declares. Nothing when the file is of another kind, its chunks
+// make no sense, or the sound data's size is a placeholder written by a program that could not
+// seek back (a size near 2^31 or 2^32, or "to the end of the file").
+std::optional<DeclaredLength> DeclaredFileLength(const FileBytes& file);
+
+// The explanation for the error line when `file` holds less than its header declares; empty
+// when the file is whole or its length is not declared.
+std::string TruncationOf(const FileBytes& file);

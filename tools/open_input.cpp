@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,16 +13,6 @@
 #include "sndfile_source.h"
 
 namespace {
-
-// Enough for the chunks that precede the sound data in the files recorders write.
-constexpr std::size_t kHeadBytes = 64 * 1024;
-
-std::optional<std::uint64_t> ReadDeclaredEnd(int fd) {
-  std::array<unsigned char, kHeadBytes> head;
-  const ssize_t got = pread(fd, head.data(), head.size(), 0);
-  if (got <= 0) return std::nullopt;
-  return DeclaredSoundDataEnd(std::span(head).first(static_cast<std::size_t>(got)));
-}
 
 OpenedInput OpenRaw(int fd, bool owns_fd, bool live) {
   std::FILE* file = owns_fd ? fdopen(fd, "rb") : stdin;
@@ -36,11 +25,13 @@ OpenedInput OpenRaw(int fd, bool owns_fd, bool live) {
 }
 
 OpenedInput OpenSoundFile(int fd, bool owns_fd, bool live, const struct stat& status) {
-  // The header check reads from offset 0, which is where a named file starts.
-  const bool regular = owns_fd && S_ISREG(status.st_mode);
-  const auto declared_end = regular ? ReadDeclaredEnd(fd) : std::nullopt;
-  SndfileSource::Opened opened = SndfileSource::Open(
-      fd, owns_fd, live, declared_end, regular ? static_cast<std::uint64_t>(status.st_size) : 0);
+  // The header check reads from offset 0, which is where the sound file starts unless standard
+  // input was handed over part-way through a file.
+  const bool whole_file = S_ISREG(status.st_mode) && (owns_fd || lseek(fd, 0, SEEK_CUR) == 0);
+  const std::string truncation =
+      whole_file ? TruncationOf(DescriptorBytes(fd, static_cast<std::uint64_t>(status.st_size)))
+                 : std::string();
+  SndfileSource::Opened opened = SndfileSource::Open(fd, owns_fd, live, truncation);
   return {std::move(opened.Source), std::move(opened.Error)};
 }
 

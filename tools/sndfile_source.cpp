@@ -1,5 +1,7 @@
 #include "sndfile_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,13 @@
 #include "sample_block.h"
 
 namespace {
+
+// Rates of recorded sound; beyond them the input is damaged or not sound.
+constexpr int kLowestRate = 1000;
+constexpr int kHighestRate = 768000;
+
+// In bytes of sound data: see NoteEndOfInput.
+constexpr std::uint64_t kPlaceholderBytes = 0x7F000000;
 
 std::string ChannelText(int channels) {
   if (channels == 1) return "mono";
@@ -48,6 +57,74 @@ std::string SndfileErrorText(SNDFILE* file) {
   return text;
 }
 
+// Why a file did not open, in our words where libsndfile's would puzzle a user.
+std::string OpenFailureText(const std::string& truncation) {
+  const std::string text = SndfileErrorText(nullptr);
+  if (!truncation.empty()) return truncation + " (" + text + ")";
+  struct Wording {
+    const char* Theirs;
+    const char* Ours;
+  };
+  static constexpr Wording kWordings[] = {
+      // libsndfile's check of the rate and channel count it found in the header.
+      {"SF_INFO struct incomplete", "its header gives no usable sample rate or channel count"},
+      {"malloc", "out of memory while reading its header"},
+      {"psf_fseek", "its header points outside the file"},
+      {"nternal error", "libsndfile cannot make sense of its header"},
+  };
+  for (const Wording& wording : kWordings) {
+    if (text.find(wording.Theirs) != std::string::npos) {
+      return std::string("not an audio file libsndfile can read: ") + wording.Ours;
+    }
+  }
+  return "not an audio file libsndfile can read: " + text;
+}
+
+// What libsndfile noted while it read the header: a pipe cannot be measured against its header,
+// so this is where a fault in reading one shows.
+std::string HeaderLog(SNDFILE* file) {
+  std::array<char, 16384> log{};
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  log.back() = '\0';
+  return log.data();
+}
+
+bool IsPipe(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
+// Bytes one sample takes in the encodings whose size is fixed; 1 for the others, which take
+// at most that.
+std::uint64_t BytesPerSample(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16:
+      return 2;
+    case SF_FORMAT_PCM_24:
+      return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      return 4;
+    case SF_FORMAT_DOUBLE:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+// Formats libsndfile reads from a pipe; the others may give no sound there at all.
+bool Streamable(int format) {
+  switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_AU:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsTunerFormat(const SF_INFO& info) {
   return info.samplerate == kSampleRate && info.channels == 1 &&
          (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
@@ -61,28 +138,47 @@ std::string DescribeFormat(const SF_INFO& info) {
 }
 
 SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
-                                          std::optional<std::uint64_t> declared_end,
-                                          std::uint64_t file_size) {
+                                          const std::string& truncation) {
   SF_INFO info{};
+  const bool pipe = IsPipe(fd);
   // libsndfile is told to leave the descriptor open, so that every path here closes it once.
   SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
   if (file == nullptr) {
-    std::string error = "not an audio file libsndfile can read: " + SndfileErrorText(nullptr);
+    std::string error = OpenFailureText(truncation);
     // Some formats (FLAC among them) need to seek, which a pipe cannot.
-    if (live) error += " (from a pipe only some formats, WAV among them, can be read)";
-    if (owns_fd) close(fd);
+    if (pipe) error += " (from a pipe only some formats, WAV among them, can be read)";
+    // When it fails to open, libsndfile closes the descriptor after all.
+    if (owns_fd && fcntl(fd, F_GETFD) != -1) close(fd);
     return {nullptr, error};
   }
   std::unique_ptr<SndfileSource> source(new SndfileSource(file, owns_fd ? fd : -1, info, live));
   if (info.channels < 1 || info.samplerate < 1) {
     return {nullptr, "not an audio file libsndfile can read: no channels or no sample rate"};
   }
+  // Refused before the resampler is set to work: a rate far below any sound takes it seconds
+  // for a few kilobytes.
+  if (info.samplerate < kLowestRate || info.samplerate > kHighestRate) {
+    return {nullptr, "sample rate " + std::to_string(info.samplerate) +
+                         " Hz is not one of recorded sound (" + std::to_string(kLowestRate) +
+                         " to " + std::to_string(kHighestRate) + " Hz are read)"};
+  }
   if (source->resampler_ && !source->resampler_->Error().empty()) {
     return {nullptr, source->resampler_->Error()};
   }
-  if (declared_end && *declared_end > file_size) {
-    source->truncation_ = "truncated: the header announces " + std::to_string(*declared_end) +
-                          " bytes, the file holds " + std::to_string(file_size);
+  source->truncation_ = truncation;
+  if (live) {
+    const std::string log = HeaderLog(file);
+    // libsndfile reads some headers (RF64's, for one) past the start of the sound and cannot
+    // go back on a pipe: the first samples would be lost.
+    if (log.find("pipe seek to value other than pipeoffset") != std::string::npos) {
+      return {nullptr,
+              "libsndfile cannot read this format from a pipe without losing its first samples; "
+              "give the file by name"};
+    }
+    // It notes when the header itself ran short, which it otherwise lets pass.
+    if (log.find("returned short count") != std::string::npos) {
+      source->truncation_ = "truncated: the input ends inside its header";
+    }
   }
   return {std::move(source), {}};
 }
@@ -117,12 +213,22 @@ void SndfileSource::NoteEndOfInput() {
   if (input_ended_) return;
   input_ended_ = true;
   if (!truncation_.empty()) return;
-  // What a pipe carries was written without knowing its length: its header cannot be held to.
   const bool length_known = info_.frames != SF_COUNT_MAX;
-  if (length_known && !live_ && frames_read_ < info_.frames) {
-    // Formats that state their length (FLAC, for one) but end early.
+  // A program writing to a pipe, not knowing the length, puts a placeholder near 2^31 or 2^32
+  // bytes in the header (or 0, which libsndfile reads as no frames at all).
+  const auto frames = static_cast<std::uint64_t>(info_.frames);
+  const std::uint64_t bytes_per_frame =
+      static_cast<std::uint64_t>(info_.channels) * BytesPerSample(info_.format);
+  const bool placeholder =
+      live_ && (frames >= kPlaceholderBytes || frames * bytes_per_frame >= kPlaceholderBytes);
+  if (length_known && !placeholder && frames_read_ < info_.frames) {
+    // Formats that state their length (FLAC, for one) but end early, and a pipe that ends
+    // before the length its header gives.
     truncation_ = "truncated: ends after " + std::to_string(frames_read_) + " of " +
                   std::to_string(info_.frames) + " frames";
+    if (live_ && frames_read_ == 0 && !Streamable(info_.format)) {
+      truncation_ += " (from a pipe only some formats, WAV among them, can be read)";
+    }
   } else if (!length_known && !live_ && (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
     // libsndfile finds the length of an Ogg file in its last page, which only a stream cut
     // short lacks.

@@ -19,11 +19,9 @@ class SndfileSource : public SampleSource {
     std::unique_ptr<SndfileSource> Source;  // null when `Error` says why
     std::string Error;
   };
-  // `fd` is closed at the end (even when opening fails) when `owns_fd`. `declared_end`: where
-  // the header says the sound data ends, and `file_size`, for a regular file; they reveal a
-  // file cut short.
-  static Opened Open(int fd, bool owns_fd, bool live, std::optional<std::uint64_t> declared_end,
-                     std::uint64_t file_size);
+  // `fd` is closed at the end (even when opening fails) when `owns_fd`. `truncation`: empty,
+  // or why the header check found the file cut short (declared_length.h).
+  static Opened Open(int fd, bool owns_fd, bool live, const std::string& truncation);
   ~SndfileSource() override;
 
   std::size_t Read(std::span<std::int16_t> out) override;

@@ -60,9 +60,9 @@ TEST(AnalyseErrors, BadInputGetsOneLineAndTheNextInputIsStillAnalysed) {
       {"Ogg cut short",
        [](const std::string& p) { WriteCutShort(p, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.5); },
        "truncated"},
-      {"rate beyond the resampler",
+      {"rate below any sound",
        [](const std::string& p) { WriteSound(p, kWav16, 100, 1, Noise(1000)); },
-       "cannot resample from 100 Hz"},
+       "sample rate 100 Hz is not one of recorded sound (1000 to 768000 Hz are read)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,6 +133,70 @@ ToolRun RunToolUnprivileged(const std::vector<std::string>& args) {
   run.ExitCode = std::stoi(report.substr(0, line_end));
   run.Err = report.substr(line_end + 1);
   return run;
+}
+
+// A 16-bit mono WAV of `frames` samples whose header gives `rate`, written byte by byte so that
+// rates libsndfile refuses to write can be tried too.
+std::string WavAtRate(std::uint32_t rate, std::size_t frames) {
+  auto le32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                       static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+  };
+  const std::string samples = RawBytes(Noise(frames));
+  const std::string body = "WAVE" + ("fmt " + le32(16) + le32(0x00010001) + le32(rate) +
+                                     le32(rate * 2) + le32(0x00100002)) +
+                           "data" + le32(static_cast<std::uint32_t>(samples.size())) + samples;
+  return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST(AnalyseErrors, RatesThatCannotBeSoundAreRefusedInOurWords) {
+  struct Case {
+    std::uint32_t rate;
+    const char* error;  // nullptr: read, converted
+  };
+  const char* const no_rate =
+      "not an audio file libsndfile can read: its header gives no usable sample rate or channel "
+      "count";
+  const Case cases[] = {
+      {0, no_rate},
+      {173, "sample rate 173 Hz is not one of recorded sound (1000 to 768000 Hz are read)"},
+      {999, "sample rate 999 Hz is not one of recorded sound (1000 to 768000 Hz are read)"},
+      {1000, nullptr},
+      {768001, "sample rate 768001 Hz is not one of recorded sound (1000 to 768000 Hz are read)"},
+      {4000000000u, no_rate},
+      {0xFFFFFFFFu, no_rate},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const std::string path = dir.Path("rate.wav");
+    WriteBytes(path, WavAtRate(c.rate, 200));
+    const ToolRun run = RunTool({"--summary", path});
+    if (c.error == nullptr) {
+      EXPECT_EQ(run.ExitCode, 0) << run.Err;
+      EXPECT_NE(run.Err.find("1000 Hz mono 16-bit converted to 44100 Hz"), std::string::npos)
+          << run.Err;
+      EXPECT_NE(run.Out.find(": 2 blocks"), std::string::npos) << run.Out;
+    } else {
+      EXPECT_EQ(run.ExitCode, 1);
+      EXPECT_EQ(run.Err, "sonimet-analyse: " + path + ": " + c.error + "\n");
+    }
+  }
+}
+
+TEST(AnalyseErrors, OnlyPipesGetThePipeHint) {
+  const std::string hint = "(from a pipe only some formats";
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    const ToolRun run = RunTool({device});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err.find(hint), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(std::string("sonimet-analyse: ") + device + ": not an audio file"),
+              std::string::npos)
+        << run.Err;
+  }
+  const ToolRun piped = RunTool({"-"}, "just some words\n");
+  EXPECT_EQ(piped.ExitCode, 1);
+  EXPECT_NE(piped.Err.find(hint), std::string::npos) << piped.Err;
 }
 
 TEST(AnalyseErrors, UnreadableFileIsNamedWithItsCause) {
