@@ -137,8 +137,8 @@ TEST_F(DeviceCore, LossTellsTheWindowThenHandsEveryBufferBack) {
   EXPECT_EQ(window.messages[0].LParam, static_cast<std::intptr_t>(MMSYSERR_NODEVICE));
   EXPECT_EQ(window.texts[0], "gone (Connection terminated)");
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(window.messages[1 + i].Msg, MM_WIM_DATA);
-    EXPECT_EQ(window.messages[1 + i].LParam, buffers.Address(i));
+    EXPECT_EQ(window.messages[static_cast<std::size_t>(1 + i)].Msg, MM_WIM_DATA);
+    EXPECT_EQ(window.messages[static_cast<std::size_t>(1 + i)].LParam, buffers.Address(i));
   }
 
   window.messages.clear();

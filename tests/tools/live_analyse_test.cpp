@@ -101,7 +101,7 @@ TEST_F(SharedServer, JsonLinesFollowTheToneUntilInterrupted) {
   const std::vector<std::string> lines = Lines(tool.Out());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(lines[i].rfind("{\"block\":" + std::to_string(i) + ",", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].rfind("{\"Block\":" + std::to_string(i) + ",", 0), 0u) << lines[i];
     EXPECT_EQ(lines[i].back(), '}');
   }
 }
@@ -135,7 +135,7 @@ TEST_F(SharedServer, DurationEndsItAndTheSummaryFollows) {
   };
   const Case cases[] = {
       {{"--live", "--duration", "1", "--summary"}, "live input: ", ", A "},
-      {{"--live", "--duration=1", "--summary", "--json"}, "{\"file\":\"live input\",",
+      {{"--live", "--duration=1", "--summary", "--json"}, "{\"File\":\"live input\",",
        Normalised("\"NoteName\":\"A\"")},
   };
   for (const Case& c : cases) {
