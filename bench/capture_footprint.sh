@@ -48,16 +48,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ticks_per_second=$(getconf CLK_TCK)
-
-# User + system CPU ticks of a process (fields 14 and 15 of its stat, after the command name).
-cpu_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat")
-  stat=${stat##*) }
-  read -r -a fields <<<"$stat"
-  echo $((fields[11] + fields[12]))
-}
+source "$(dirname "$0")/footprint_measure.sh"
 
 # One line per thread: id, CPU ticks, name (the window's thread bears the program's name).
 thread_ticks() {
@@ -70,9 +61,6 @@ thread_ticks() {
   done
 }
 
-rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
-
-now_ns() { date +%s%N; }
 
 mkdir -p "$SONIMET_PULSE_DIR"
 bash "$pulse_script" start >/dev/null
@@ -119,26 +107,12 @@ echo "recording $what for $seconds s${program_options[*]:+ with ${program_option
 start_ticks=$(cpu_ticks "$program_pid")
 thread_ticks "$program_pid" >"$work/threads.start"
 start_ns=$(now_ns)
-rss_samples=()
-for ((elapsed = 10; elapsed <= seconds; elapsed += 10)); do
-  sleep 10
-  kill -0 "$program_pid" 2>/dev/null || { echo "capture_footprint: the program died" >&2; exit 1; }
-  rss=$(rss_mb "$program_pid")
-  rss_samples+=("$rss")
-  echo "  ${elapsed} s: RSS $rss MB"
-done
+sample_rss capture_footprint "$program_pid" "$seconds"
 end_ticks=$(cpu_ticks "$program_pid")
 thread_ticks "$program_pid" >"$work/threads.end"
 end_ns=$(now_ns)
 
-awk -v ticks=$((end_ticks - start_ticks)) -v hz="$ticks_per_second" \
-  -v ns=$((end_ns - start_ns)) -v first="${rss_samples[0]}" -v last="${rss_samples[-1]}" 'BEGIN {
-    cpu = ticks / hz; wall = ns / 1e9
-    printf "CPU: %.2f s user+system over %.1f s wall = %.2f %% of one core (goal < 2 %%)\n",
-           cpu, wall, 100 * cpu / wall
-    printf "RSS: %.1f MB first, %.1f MB last, change %+.1f MB (goal < 50 MB, not growing)\n",
-           first, last, last - first
-  }'
+report_footprint $((end_ticks - start_ticks)) $((end_ns - start_ns)) "< 2 %" "< 50 MB, not growing"
 # Where the time went, thread by thread.
 awk -v hz="$ticks_per_second" -v ns=$((end_ns - start_ns)) '
   NR == FNR { start[$1] = $2; next }

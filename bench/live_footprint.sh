@@ -92,16 +92,7 @@ print("  %d readings: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms (go
       % (len(gaps), statistics.median(gaps), pick(0.99), gaps[-1]))
 PYTHON
 
-ticks_per_second=$(getconf CLK_TCK)
-cpu_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat")
-  stat=${stat##*) }
-  read -r -a fields <<<"$stat"
-  echo $((fields[11] + fields[12]))
-}
-rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
-now_ns() { date +%s%N; }
+source "$(dirname "$0")/footprint_measure.sh"
 
 mkfifo "$work/out"
 "$program" --live --json >"$work/out" &
@@ -113,14 +104,7 @@ kill -0 "$program_pid" 2>/dev/null || { echo "live_footprint: the program ended 
 echo "recording a 440 Hz tone for $seconds s, output to a pipe"
 start_ticks=$(cpu_ticks "$program_pid")
 start_ns=$(now_ns)
-rss_samples=()
-for ((elapsed = 10; elapsed <= seconds; elapsed += 10)); do
-  sleep 10
-  kill -0 "$program_pid" 2>/dev/null || { echo "live_footprint: the program died" >&2; exit 1; }
-  rss=$(rss_mb "$program_pid")
-  rss_samples+=("$rss")
-  echo "  ${elapsed} s: RSS $rss MB"
-done
+sample_rss live_footprint "$program_pid" "$seconds"
 end_ticks=$(cpu_ticks "$program_pid")
 end_ns=$(now_ns)
 kill -INT "$program_pid"
@@ -130,11 +114,4 @@ program_pid=
 wait
 echo "  ended by SIGINT with status $status after $(cat "$work/lines") readings"
 
-awk -v ticks=$((end_ticks - start_ticks)) -v hz="$ticks_per_second" \
-  -v ns=$((end_ns - start_ns)) -v first="${rss_samples[0]}" -v last="${rss_samples[-1]}" 'BEGIN {
-    cpu = ticks / hz; wall = ns / 1e9
-    printf "CPU: %.2f s user+system over %.1f s wall = %.2f %% of one core (goal < 1 %%)\n",
-           cpu, wall, 100 * cpu / wall
-    printf "RSS: %.1f MB first, %.1f MB last, change %+.1f MB (goal < 20 MB)\n",
-           first, last, last - first
-  }'
+report_footprint $((end_ticks - start_ticks)) $((end_ns - start_ns)) "< 1 %" "< 20 MB"
