@@ -67,6 +67,14 @@ class Recording : public ::testing::Test {
   bool WaitForMessages(std::size_t count) {
     return PumpUntil([&] { return window.messages.size() >= count; }, 5s);
   }
+  // Opens the server PULSE_SERVER names, queues both buffers, starts and waits for `blocks`.
+  void RecordFromBothBuffers(std::size_t blocks) {
+    ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
+    Queue(0);
+    Queue(1);
+    ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+    ASSERT_TRUE(WaitForMessages(blocks)) << "recording from the server";
+  }
   static std::string ErrorText(MMRESULT code) {
     char text[MAXERRORLENGTH];
     waveInGetErrorTextA(code, text, sizeof text);
@@ -292,11 +300,7 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
   OwnServer own;
   ASSERT_TRUE(own.Start()) << "could not start a second PulseAudio server";
   ScopedEnv server("PULSE_SERVER", own.Server());
-  ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
-  Queue(0);
-  Queue(1);
-  ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
-  ASSERT_TRUE(WaitForMessages(2)) << "recording from the second server";
+  ASSERT_NO_FATAL_FAILURE(RecordFromBothBuffers(2));
   Queue(0);
   Queue(1);
 
@@ -344,11 +348,7 @@ TEST_P(StreamLoss, TheWindowIsToldWhyAndGetsEveryBufferBack) {
   OwnServer own;
   ASSERT_TRUE(own.Start()) << "could not start a second PulseAudio server";
   ScopedEnv server("PULSE_SERVER", own.Server());
-  ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
-  Queue(0);
-  Queue(1);
-  ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
-  ASSERT_TRUE(WaitForMessages(1)) << "recording from the second server";
+  ASSERT_NO_FATAL_FAILURE(RecordFromBothBuffers(1));
   Queue(0);
   window.messages.clear();
   window.texts.clear();

@@ -14,6 +14,7 @@
 
 #include "live_tool.h"
 #include "run_tool.h"
+#include "terminal_codes.h"
 
 namespace {
 
@@ -62,16 +63,6 @@ auto RowNote(const std::string& note) {
     }
     return columns.size() == 8 && columns[4] == note;
   };
-}
-
-// An SGR sequence ("ESC [ digits m"): colour. Erasing the line ("ESC [ K") is not one.
-bool HasColourCodes(const std::string& text) {
-  for (std::size_t at = text.find("\x1b["); at != std::string::npos;
-       at = text.find("\x1b[", at + 1)) {
-    const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
-    if (end != std::string::npos && text[end] == 'm') return true;
-  }
-  return false;
 }
 
 // The tests that record from the shared private server, which plays 440 Hz as each begins.

@@ -7,6 +7,7 @@
 #include "block_analysis.h"
 #include "note_naming.h"
 #include "signals.h"
+#include "terminal_codes.h"
 #include "terminal_readout.h"
 
 namespace {
@@ -52,15 +53,6 @@ TEST(TerminalReadout, ColourOnlyOnATerminalThatHasItAndWithoutNoColor) {
     EXPECT_EQ(style.Colour, c.colour);
     EXPECT_EQ(style.EraseLine, c.erase);
   }
-}
-
-bool HasColourCodes(const std::string& text) {
-  for (std::size_t at = text.find("\x1b["); at != std::string::npos;
-       at = text.find("\x1b[", at + 1)) {
-    const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
-    if (end != std::string::npos && text[end] == 'm') return true;
-  }
-  return false;
 }
 
 TEST(TerminalReadout, EachBlockRedrawsOneLineInPlace) {
