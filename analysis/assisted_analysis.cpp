@@ -22,6 +22,12 @@ std::int32_t AveragePeriod(std::int32_t first, std::int32_t last, std::int32_t p
 
 std::int32_t Tolerance(std::int32_t average) { return average / 50 + 2; }
 
+// Shortest stretches read: half the core on the block low-passed an octave below its periods,
+// where what is left of the harmonics hardly moves a crossing; three quarters on the block
+// low-passed at its periods, where it still may.
+constexpr std::int32_t kDeepStretch = (kCoreEnd - kCoreBegin) / 2;
+constexpr std::int32_t kSmoothStretch = (kCoreEnd - kCoreBegin) * 3 / 4;
+
 // A true tone crosses in every period: the core's first crossing comes less than two periods in
 // (the scan needs a fall before its first rise) and its last less than one period before the end.
 bool PeriodsFillCore(std::int32_t first, std::int32_t last, std::int32_t average) {
@@ -61,6 +67,68 @@ bool PairedGapsReading(const BlockAnalysis& a, BlockAnalysis& pairs) {
   pairs.LastCrossing = last;
   pairs.Frequency = CrossingFrequency(pairs);
   return pairs.Frequency >= kLowestStableFrequency;
+}
+
+// Where the core's middle lies: a stretch that spans at least half the core contains it.
+constexpr std::int32_t kCoreMiddle = (kCoreBegin + kCoreEnd) / 2;
+
+// The longest stretch of consecutive crossings whose periods are even by the same rule as a whole
+// block's, read when it holds at least three periods, spans at least `min_span` samples (at least
+// half the core) and its period is at most `longest`. Slow vibrato or beating drifts the period
+// across a block while a shorter stretch stays even. Span and period limits keep noise out: the
+// scattered crossings of noise never stay even for half a block.
+bool EvenStretchReading(const BlockAnalysis& a, std::int32_t min_span, std::int32_t longest,
+                        BlockAnalysis& stretch) {
+  const auto& c = a.Crossings;
+  const std::int32_t n = a.CrossingCount;
+  if (n <= kMinAssistedPeriods) return false;
+  // Every stretch long enough contains the gap across the core's middle: start no later than it,
+  // and no earlier than its gaps allow (their spread grows only as the stretch grows).
+  std::int32_t middle = 1;
+  while (middle < n - 1 && c[static_cast<std::size_t>(middle)] < kCoreMiddle) ++middle;
+  std::int32_t start = middle - 1;
+  {
+    const std::int32_t gap =
+        c[static_cast<std::size_t>(middle)] - c[static_cast<std::size_t>(start)];
+    std::int32_t low = gap, high = gap;
+    while (start > 0) {
+      const std::int32_t before =
+          c[static_cast<std::size_t>(start)] - c[static_cast<std::size_t>(start - 1)];
+      const std::int32_t l = std::min(low, before), h = std::max(high, before);
+      if (h - l > 2 * Tolerance(h)) break;
+      low = l;
+      high = h;
+      --start;
+    }
+  }
+  std::int32_t best_first = -1, best_last = -1, best_span = 0;
+  for (std::int32_t i = start; i < middle; ++i) {
+    const auto si = static_cast<std::size_t>(i);
+    std::int32_t low = c[si + 1] - c[si], high = low;
+    for (std::int32_t j = i + 1; j < n; ++j) {
+      const auto sj = static_cast<std::size_t>(j);
+      const std::int32_t gap = c[sj] - c[sj - 1];
+      low = std::min(low, gap);
+      high = std::max(high, gap);
+      // No average lies within the tolerance of both: no longer stretch from i can be even.
+      if (high - low > 2 * Tolerance(high)) break;
+      const std::int32_t periods = j - i;
+      const std::int32_t span = c[sj] - c[si];
+      if (periods < kMinAssistedPeriods || span < min_span || span <= best_span) continue;
+      const std::int32_t average = span / periods;
+      const std::int32_t tolerance = Tolerance(average);
+      if (high - average > tolerance || average - low > tolerance) continue;
+      best_first = i;
+      best_last = j;
+      best_span = span;
+    }
+  }
+  if (best_first < 0 || best_span / (best_last - best_first) > longest) return false;
+  stretch.Periods = best_last - best_first;
+  stretch.FirstCrossing = c[static_cast<std::size_t>(best_first)];
+  stretch.LastCrossing = c[static_cast<std::size_t>(best_last)];
+  stretch.Frequency = CrossingFrequency(stretch);
+  return stretch.Frequency >= kLowestStableFrequency;
 }
 
 void Accept(AssistedAnalysis& result, ReadingStage stage, const BlockAnalysis& reading) {
@@ -154,11 +222,12 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
   }
   // Periods found but uneven: what is left of the harmonics still shifts the crossings. Once
   // more with the corner an octave below the periods found, which damps them 18 dB further.
+  BlockAnalysis deeper;
+  std::int32_t deep_corner = 0;
   if (smooth.Periods >= kMinAssistedPeriods) {
-    LowPassBlock(centred,
-                 2 * AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods),
-                 filtered);
-    const BlockAnalysis deeper = AnalyseBlock(filtered);
+    deep_corner = 2 * AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods);
+    LowPassBlock(centred, deep_corner, filtered);
+    deeper = AnalyseBlock(filtered);
     if (TrustworthyReading(deeper)) {
       Accept(result, ReadingStage::kLowPass, deeper);
       return result;
@@ -168,6 +237,13 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
     Accept(result, ReadingStage::kPairedGaps, coarse);
   } else if (PairedGapsReading(smooth, smooth)) {
     Accept(result, ReadingStage::kPairedGaps, smooth);
+  } else if (deep_corner > 0 && EvenStretchReading(deeper, kDeepStretch, 2 * deep_corner, deeper)) {
+    // A stretch's period stays within an octave below the corner: a longer one is the rumble
+    // under the note that the low corner lets through, not the note.
+    Accept(result, ReadingStage::kEvenStretch, deeper);
+  } else if (smooth.Periods >= kMinAssistedPeriods &&
+             EvenStretchReading(smooth, kSmoothStretch, 2 * period, smooth)) {
+    Accept(result, ReadingStage::kEvenStretch, smooth);
   }
   return result;
 }
