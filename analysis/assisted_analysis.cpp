@@ -156,12 +156,17 @@ void CentreBlock(const SampleBlock& block, SampleBlock& centred) {
   }
 }
 
-void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered) {
+int CornerShift(std::int32_t period) {
   // The section gain is a power of two, so each step is a shift: the highest whose corner lies
   // at or below the frequency of one period (within an octave of it).
   const std::int64_t gain = kCornerGainPeriod / std::max(period, 1);
   int shift = 0;
   while (shift < kGainShift && (kUnityGain >> shift) > gain) ++shift;
+  return shift;
+}
+
+void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered) {
+  const int shift = CornerShift(period);
   std::int32_t state[kSections];
   std::fill(std::begin(state), std::end(state), centred[0] * (1 << kStateFraction));
   constexpr std::size_t kFiltered = kCoreEnd;  // nothing after the core is looked at
@@ -208,8 +213,13 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
   std::int32_t period = AveragePeriod(coarse.FirstCrossing, coarse.LastCrossing, coarse.Periods);
   BlockAnalysis smooth;
   for (int pass = 0; pass < kLowPassPasses; ++pass) {
-    LowPassBlock(centred, period, filtered);
-    smooth = AnalyseBlock(filtered);
+    // Shift 0 passes the block as it is: its crossings are the centred block's, already at hand.
+    if (CornerShift(period) == 0) {
+      smooth = coarse;
+    } else {
+      LowPassBlock(centred, period, filtered);
+      smooth = AnalyseBlock(filtered);
+    }
     if (TrustworthyReading(smooth)) {
       Accept(result, ReadingStage::kLowPass, smooth);
       return result;
@@ -244,6 +254,18 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
   } else if (smooth.Periods >= kMinAssistedPeriods &&
              EvenStretchReading(smooth, kSmoothStretch, 2 * period, smooth)) {
     Accept(result, ReadingStage::kEvenStretch, smooth);
+  } else if (smooth.Periods >= kMinAssistedPeriods && CornerShift(period / 2) > 0) {
+    // Low-passed at its periods and an octave below, the block is still uneven: the corner may
+    // sit too low, where what is left of the note is weak beside the rumble and noise under it.
+    // Once more with the corner an octave above the periods found, the 2nd harmonic damped less
+    // but the fundamental hardly at all.
+    LowPassBlock(centred, period / 2, filtered);
+    BlockAnalysis higher = AnalyseBlock(filtered);
+    if (TrustworthyReading(higher)) {
+      Accept(result, ReadingStage::kLowPass, higher);
+    } else if (EvenStretchReading(higher, kSmoothStretch, period, higher)) {
+      Accept(result, ReadingStage::kEvenStretch, higher);
+    }
   }
   return result;
 }
