@@ -22,6 +22,12 @@ std::int32_t AveragePeriod(std::int32_t first, std::int32_t last, std::int32_t p
 
 std::int32_t Tolerance(std::int32_t average) { return average / 50 + 2; }
 
+// Shortest stretches read: half the core on the block low-passed an octave below its periods,
+// where what is left of the harmonics hardly moves a crossing; three quarters on the block
+// low-passed at its periods, where it still may.
+constexpr std::int32_t kDeepStretch = (kCoreEnd - kCoreBegin) / 2;
+constexpr std::int32_t kSmoothStretch = (kCoreEnd - kCoreBegin) * 3 / 4;
+
 // A true tone crosses in every period: the core's first crossing comes less than two periods in
 // (the scan needs a fall before its first rise) and its last less than one period before the end.
 bool PeriodsFillCore(std::int32_t first, std::int32_t last, std::int32_t average) {
@@ -63,6 +69,68 @@ bool PairedGapsReading(const BlockAnalysis& a, BlockAnalysis& pairs) {
   return pairs.Frequency >= kLowestStableFrequency;
 }
 
+// Where the core's middle lies: a stretch that spans at least half the core contains it.
+constexpr std::int32_t kCoreMiddle = (kCoreBegin + kCoreEnd) / 2;
+
+// The longest stretch of consecutive crossings whose periods are even by the same rule as a whole
+// block's, read when it holds at least three periods, spans at least `min_span` samples (at least
+// half the core) and its period is at most `longest`. Slow vibrato or beating drifts the period
+// across a block while a shorter stretch stays even. Span and period limits keep noise out: the
+// scattered crossings of noise never stay even for half a block.
+bool EvenStretchReading(const BlockAnalysis& a, std::int32_t min_span, std::int32_t longest,
+                        BlockAnalysis& stretch) {
+  const auto& c = a.Crossings;
+  const std::int32_t n = a.CrossingCount;
+  if (n <= kMinAssistedPeriods) return false;
+  // Every stretch long enough contains the gap across the core's middle: start no later than it,
+  // and no earlier than its gaps allow (their spread grows only as the stretch grows).
+  std::int32_t middle = 1;
+  while (middle < n - 1 && c[static_cast<std::size_t>(middle)] < kCoreMiddle) ++middle;
+  std::int32_t start = middle - 1;
+  {
+    const std::int32_t gap =
+        c[static_cast<std::size_t>(middle)] - c[static_cast<std::size_t>(start)];
+    std::int32_t low = gap, high = gap;
+    while (start > 0) {
+      const std::int32_t before =
+          c[static_cast<std::size_t>(start)] - c[static_cast<std::size_t>(start - 1)];
+      const std::int32_t l = std::min(low, before), h = std::max(high, before);
+      if (h - l > 2 * Tolerance(h)) break;
+      low = l;
+      high = h;
+      --start;
+    }
+  }
+  std::int32_t best_first = -1, best_last = -1, best_span = 0;
+  for (std::int32_t i = start; i < middle; ++i) {
+    const auto si = static_cast<std::size_t>(i);
+    std::int32_t low = c[si + 1] - c[si], high = low;
+    for (std::int32_t j = i + 1; j < n; ++j) {
+      const auto sj = static_cast<std::size_t>(j);
+      const std::int32_t gap = c[sj] - c[sj - 1];
+      low = std::min(low, gap);
+      high = std::max(high, gap);
+      // No average lies within the tolerance of both: no longer stretch from i can be even.
+      if (high - low > 2 * Tolerance(high)) break;
+      const std::int32_t periods = j - i;
+      const std::int32_t span = c[sj] - c[si];
+      if (periods < kMinAssistedPeriods || span < min_span || span <= best_span) continue;
+      const std::int32_t average = span / periods;
+      const std::int32_t tolerance = Tolerance(average);
+      if (high - average > tolerance || average - low > tolerance) continue;
+      best_first = i;
+      best_last = j;
+      best_span = span;
+    }
+  }
+  if (best_first < 0 || best_span / (best_last - best_first) > longest) return false;
+  stretch.Periods = best_last - best_first;
+  stretch.FirstCrossing = c[static_cast<std::size_t>(best_first)];
+  stretch.LastCrossing = c[static_cast<std::size_t>(best_last)];
+  stretch.Frequency = CrossingFrequency(stretch);
+  return stretch.Frequency >= kLowestStableFrequency;
+}
+
 void Accept(AssistedAnalysis& result, ReadingStage stage, const BlockAnalysis& reading) {
   result.Stage = stage;
   result.StagePeriods = reading.Periods;
@@ -88,12 +156,17 @@ void CentreBlock(const SampleBlock& block, SampleBlock& centred) {
   }
 }
 
-void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered) {
+int CornerShift(std::int32_t period) {
   // The section gain is a power of two, so each step is a shift: the highest whose corner lies
   // at or below the frequency of one period (within an octave of it).
   const std::int64_t gain = kCornerGainPeriod / std::max(period, 1);
   int shift = 0;
   while (shift < kGainShift && (kUnityGain >> shift) > gain) ++shift;
+  return shift;
+}
+
+void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered) {
+  const int shift = CornerShift(period);
   std::int32_t state[kSections];
   std::fill(std::begin(state), std::end(state), centred[0] * (1 << kStateFraction));
   constexpr std::size_t kFiltered = kCoreEnd;  // nothing after the core is looked at
@@ -140,8 +213,13 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
   std::int32_t period = AveragePeriod(coarse.FirstCrossing, coarse.LastCrossing, coarse.Periods);
   BlockAnalysis smooth;
   for (int pass = 0; pass < kLowPassPasses; ++pass) {
-    LowPassBlock(centred, period, filtered);
-    smooth = AnalyseBlock(filtered);
+    // Shift 0 passes the block as it is: its crossings are the centred block's, already at hand.
+    if (CornerShift(period) == 0) {
+      smooth = coarse;
+    } else {
+      LowPassBlock(centred, period, filtered);
+      smooth = AnalyseBlock(filtered);
+    }
     if (TrustworthyReading(smooth)) {
       Accept(result, ReadingStage::kLowPass, smooth);
       return result;
@@ -154,11 +232,12 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
   }
   // Periods found but uneven: what is left of the harmonics still shifts the crossings. Once
   // more with the corner an octave below the periods found, which damps them 18 dB further.
+  BlockAnalysis deeper;
+  std::int32_t deep_corner = 0;
   if (smooth.Periods >= kMinAssistedPeriods) {
-    LowPassBlock(centred,
-                 2 * AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods),
-                 filtered);
-    const BlockAnalysis deeper = AnalyseBlock(filtered);
+    deep_corner = 2 * AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods);
+    LowPassBlock(centred, deep_corner, filtered);
+    deeper = AnalyseBlock(filtered);
     if (TrustworthyReading(deeper)) {
       Accept(result, ReadingStage::kLowPass, deeper);
       return result;
@@ -168,6 +247,25 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
     Accept(result, ReadingStage::kPairedGaps, coarse);
   } else if (PairedGapsReading(smooth, smooth)) {
     Accept(result, ReadingStage::kPairedGaps, smooth);
+  } else if (deep_corner > 0 && EvenStretchReading(deeper, kDeepStretch, 2 * deep_corner, deeper)) {
+    // A stretch's period stays within an octave below the corner: a longer one is the rumble
+    // under the note that the low corner lets through, not the note.
+    Accept(result, ReadingStage::kEvenStretch, deeper);
+  } else if (smooth.Periods >= kMinAssistedPeriods &&
+             EvenStretchReading(smooth, kSmoothStretch, 2 * period, smooth)) {
+    Accept(result, ReadingStage::kEvenStretch, smooth);
+  } else if (smooth.Periods >= kMinAssistedPeriods && CornerShift(period / 2) > 0) {
+    // Low-passed at its periods and an octave below, the block is still uneven: the corner may
+    // sit too low, where what is left of the note is weak beside the rumble and noise under it.
+    // Once more with the corner an octave above the periods found, the 2nd harmonic damped less
+    // but the fundamental hardly at all.
+    LowPassBlock(centred, period / 2, filtered);
+    BlockAnalysis higher = AnalyseBlock(filtered);
+    if (TrustworthyReading(higher)) {
+      Accept(result, ReadingStage::kLowPass, higher);
+    } else if (EvenStretchReading(higher, kSmoothStretch, period, higher)) {
+      Accept(result, ReadingStage::kEvenStretch, higher);
+    }
   }
   return result;
 }

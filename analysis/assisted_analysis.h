@@ -1,10 +1,11 @@
 // Assisted reading: for sound whose harmonics cross the threshold several times a period, so
 // that the exact method never calls it steady. The exact method runs first and its steady readings
 // stand as they are; only an unsteady block is looked at again, on its centred signal, on that
-// signal low-passed below the harmonics, and by pairing crossings that come two to a period. Such
-// a reading counts only when it is as trustworthy as an exact one: at least three whole periods,
-// all within 2 % + 2 samples of their average, at least 16 Hz, and periods that fill the whole
-// core window, so that scattered crossings of noise are never taken for a tone.
+// signal low-passed below the harmonics, by pairing crossings that come two to a period, and on
+// the longest stretch of the low-passed block whose periods are even. Such a reading counts only
+// when it is as trustworthy as an exact one: at least three whole periods, all within 2 % + 2
+// samples of their average, at least 16 Hz, and periods that fill the whole core window (a
+// stretch: at least half of it), so that scattered crossings of noise are never taken for a tone.
 // Integer arithmetic throughout, so every platform gives the same reading.
 #pragma once
 
@@ -15,11 +16,12 @@
 
 // Which step gave the reading.
 enum class ReadingStage : std::uint8_t {
-  kNone,        // no reading: the exact analysis, unsteady
-  kExact,       // the exact method's own steady reading
-  kCentred,     // the exact method on the block less its mean (a DC offset hid the crossings)
-  kLowPass,     // the exact method on the centred block low-passed below the harmonics
-  kPairedGaps,  // crossings two to a period, the two positions in the period clearly apart
+  kNone,         // no reading: the exact analysis, unsteady
+  kExact,        // the exact method's own steady reading
+  kCentred,      // the exact method on the block less its mean (a DC offset hid the crossings)
+  kLowPass,      // the exact method on the centred block low-passed below the harmonics
+  kPairedGaps,   // crossings two to a period, the two positions in the period clearly apart
+  kEvenStretch,  // the low-passed block's longest stretch of even periods, half the core or more
 };
 
 inline constexpr std::int32_t kMinAssistedPeriods = 3;

@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <numbers>
 #include <cstdint>
+#include <numbers>
 #include <random>
 
 #include "assisted_analysis.h"
@@ -42,6 +42,20 @@ SampleBlock Noise() {
   return b;
 }
 
+// A harmonic-rich tone sliding from 220 to 280 Hz through the block: uneven at every corner and
+// refused, after four low-pass passes.
+SampleBlock Glide() {
+  SampleBlock b{};
+  double phase = 0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    phase +=
+        2 * std::numbers::pi * (220.0 + 60.0 * static_cast<double>(i) / kBlockLength) / kSampleRate;
+    b[i] = static_cast<std::int16_t>(3000 * std::sin(phase) + 8000 * std::sin(2 * phase + 1.0) +
+                                     4000 * std::sin(3 * phase + 2.0));
+  }
+  return b;
+}
+
 void AnalyseTone(benchmark::State& state) {
   const SampleBlock b = Sine(440, 10000);
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlock(b));
@@ -67,9 +81,15 @@ void AssistedPairs(benchmark::State& state) {
   const SampleBlock b = Harmonic(2);
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
 }
-// Noise goes through every step and is refused by all: the longest path.
+// White noise is refused by every step; its corners lie so high that two passes would filter
+// nothing and are skipped.
 void AssistedNoise(benchmark::State& state) {
   const SampleBlock b = Noise();
+  for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
+}
+// Through every step, refused by all: among the longest paths.
+void AssistedGlide(benchmark::State& state) {
+  const SampleBlock b = Glide();
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
 }
 void NameNote440(benchmark::State& state) {
@@ -98,6 +118,7 @@ BENCHMARK(AssistedTone);
 BENCHMARK(AssistedLowPass);
 BENCHMARK(AssistedPairs);
 BENCHMARK(AssistedNoise);
+BENCHMARK(AssistedGlide);
 BENCHMARK(NameNote440);
 BENCHMARK(NameNoteMiddleC);
 BENCHMARK_MAIN();

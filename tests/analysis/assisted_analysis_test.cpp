@@ -111,6 +111,21 @@ SampleBlock PeriodsOf(const std::vector<int>& lengths, double amplitude) {
   return b;
 }
 
+// A harmonic-rich wave (2nd harmonic strongest) held at `hz` up to sample `held`, then sliding
+// up by `slide` (a fraction of hz) to the block's end, as a note bent or a slow vibrato does.
+SampleBlock HeldThenSliding(double hz, int held, double slide) {
+  SampleBlock b{};
+  double phase = 0;
+  for (int i = 0; i < kBlockLength; ++i) {
+    const double f = i < held ? hz : hz * (1 + slide * (i - held) / (kBlockLength - held));
+    phase += 2 * std::numbers::pi * f / kSampleRate;
+    const double v = 3000 * std::sin(phase) + 8000 * std::sin(2 * phase + 1.0) +
+                     4000 * std::sin(3 * phase + 2.0);
+    At(b, i) = static_cast<std::int16_t>(std::lround(v));
+  }
+  return b;
+}
+
 struct ReadCase {
   const char* name;
   SampleBlock block;
@@ -145,6 +160,35 @@ TEST(AnalyseBlockAssisted, ReadsHarmonicRichWavesTheExactMethodLeavesUnsteady) {
     EXPECT_GE(assisted.StagePeriods, kMinAssistedPeriods);
     EXPECT_EQ(NameNote(assisted.Analysis.Frequency).NoteName, c.note)
         << assisted.Analysis.Frequency << " Hz";
+  }
+}
+
+// A note whose pitch drifts across the block has uneven periods as a whole; while it holds still
+// over at least half the core, that stretch is read, and only that stretch.
+TEST(AnalyseBlockAssisted, ReadsAnEvenStretchOverHalfTheCoreAndNoShorterOne) {
+  struct StretchCase {
+    const char* name;
+    SampleBlock block;
+    double hz;  // 0: no reading
+  };
+  const StretchCase kCases[] = {
+      {"A held over two thirds of the core, then sliding up", HeldThenSliding(220, 2700, 0.1), 220},
+      {"A held over a little more than half the core", HeldThenSliding(220, 2450, 0.12), 220},
+      {"A held over just under half the core", HeldThenSliding(220, 1950, 0.4), 0},
+      {"A held over a third of the core", HeldThenSliding(220, 1450, 0.4), 0},
+  };
+  for (const StretchCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(AnalyseBlock(c.block).Stable) << "the exact method already reads this signal";
+    const AssistedAnalysis assisted = AnalyseBlockAssisted(c.block);
+    if (c.hz == 0) {
+      EXPECT_FALSE(assisted.Analysis.Stable) << assisted.Analysis.Frequency << " Hz";
+      continue;
+    }
+    ASSERT_EQ(assisted.Stage, ReadingStage::kEvenStretch) << static_cast<int>(assisted.Stage);
+    EXPECT_TRUE(assisted.Analysis.Stable);
+    EXPECT_GE(assisted.StagePeriods, kMinAssistedPeriods);
+    EXPECT_NEAR(assisted.Analysis.Frequency, c.hz, c.hz * 0.005);
   }
 }
 
