@@ -30,12 +30,6 @@ std::string OneDecimal(float hz) {
 
 class BlockReadoutTest : public WindowTest {
  protected:
-  // Analyses the block and shows it, as the recording cycle does.
-  BlockAnalysis Show(const SampleBlock& block) {
-    const BlockAnalysis analysis = AnalyseBlock(block);
-    form.ShowBlock(block, analysis);
-    return analysis;
-  }
   QString FreqText() const { return form.FreqLabel->text(); }
   QColor FreqColour() const { return form.FreqLabel->palette().color(QPalette::WindowText); }
   const QImage& Scope() { return form.Image1->Bitmap(); }

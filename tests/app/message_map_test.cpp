@@ -163,6 +163,8 @@ TEST_F(MessageMapTest, QuickKeysEndingOnStopEndStopped) {
     SCOPED_TRACE(run.name);
     for (const Press& press : run.presses) {
       QTest::keyClick(&form, press.key, Qt::AltModifier);
+      // Paces the input, not a wait for an outcome: whatever the gaps turn out to be on a loaded
+      // machine, the last key must decide. The outcome is awaited below.
       QTest::qWait(press.wait_ms);
     }
     // A pressed button clicks as it pops up again.

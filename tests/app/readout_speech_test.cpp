@@ -40,14 +40,7 @@ QString WordsForCaption(QString caption) {
   return size + (size == "1" ? " cent " : " cents ") + (sharp ? "sharp" : "flat");
 }
 
-class ReadoutSpeechTest : public WindowTest {
- protected:
-  BlockAnalysis Show(const SampleBlock& block) {
-    const BlockAnalysis analysis = AnalyseBlock(block);
-    form.ShowBlock(block, analysis);
-    return analysis;
-  }
-};
+using ReadoutSpeechTest = WindowTest;
 
 TEST(CentsSpeech, SaysSizeAndDirection) {
   const std::pair<int, const char*> kCases[] = {

@@ -43,6 +43,13 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form)) << "the window never became active";
   }
 
+  // Analyses the block and shows it, as the recording cycle does.
+  BlockAnalysis Show(const SampleBlock& block) {
+    const BlockAnalysis analysis = AnalyseBlock(block);
+    form.ShowBlock(block, analysis);
+    return analysis;
+  }
+
   RecordedBoxes boxes;
   ScriptedWave wave;
   TForm1 form;  // last: goes first, while the device and the boxes still exist
