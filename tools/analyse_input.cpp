@@ -46,8 +46,9 @@ bool AnalyseInput(const std::string& name, const AnalyseOptions& options, Output
   SampleSource& source = *input.Source;
   if (!source.Conversion().empty()) Diagnose(context.Err, name, source.Conversion());
 
+  const BlockOutput::Lines lines = BlockOutput::LinesFor(options);
   std::string text;
-  if (!options.Json && !options.Summary) {
+  if (lines == BlockOutput::Lines::kTable) {
     if (context.SeveralInputs) {
       if (context.TablePrinted) text += '\n';
       text += DisplayName(name) + ":\n";
@@ -55,7 +56,7 @@ bool AnalyseInput(const std::string& name, const AnalyseOptions& options, Output
     text += TableHeader(options.Assist);
     context.TablePrinted = true;
   }
-  BlockOutput output(options, BlockOutput::LinesFor(options),
+  BlockOutput output(options, lines,
                      context.SeveralInputs ? std::optional<std::string>(name) : std::nullopt);
   BlockStream stream(source);
   SampleBlock block;

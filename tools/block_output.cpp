@@ -4,8 +4,9 @@
 #include "json_format.h"
 #include "text_format.h"
 
-AssistedAnalysis ReadBlock(const SampleBlock& block, const AnalyseOptions& options) {
-  return options.Assist ? AnalyseBlockAssisted(block) : AssistedAnalysis{AnalyseBlock(block)};
+AssistedAnalysis ReadBlock(const SampleBlock& block, const BlockAnalysis& exact,
+                           const AnalyseOptions& options) {
+  return options.Assist ? AssistAnalysis(block, exact) : AssistedAnalysis{exact};
 }
 
 BlockOutput::Lines BlockOutput::LinesFor(const AnalyseOptions& options) {
@@ -18,7 +19,12 @@ BlockOutput::BlockOutput(const AnalyseOptions& options, Lines lines,
     : options_(options), lines_(lines), file_(std::move(file)) {}
 
 BlockAnalysis BlockOutput::Add(const SampleBlock& block, std::string& out) {
-  const AssistedAnalysis reading = ReadBlock(block, options_);
+  return Add(block, AnalyseBlock(block), out);
+}
+
+BlockAnalysis BlockOutput::Add(const SampleBlock& block, const BlockAnalysis& exact,
+                               std::string& out) {
+  const AssistedAnalysis reading = ReadBlock(block, exact, options_);
   const BlockAnalysis& analysis = reading.Analysis;
   // The flag only in assist mode, so that default output stays as it always was.
   const std::optional<bool> assisted =

@@ -14,8 +14,10 @@
 #include "reading_summary.h"
 #include "sample_block.h"
 
-// The reading of one block as the options ask for it: exact, or assisted with --assist.
-AssistedAnalysis ReadBlock(const SampleBlock& block, const AnalyseOptions& options);
+// The reading of one block as the options ask for it, from its exact analysis: that, or assisted
+// with --assist (which starts from it, so it is not made twice).
+AssistedAnalysis ReadBlock(const SampleBlock& block, const BlockAnalysis& exact,
+                           const AnalyseOptions& options);
 
 class BlockOutput {
  public:
@@ -35,6 +37,8 @@ class BlockOutput {
   // Reads the next block, adds it to the summary when one is asked for and appends its line to
   // `out`; answers the reading.
   BlockAnalysis Add(const SampleBlock& block, std::string& out);
+  // The same, from the block's exact analysis made already.
+  BlockAnalysis Add(const SampleBlock& block, const BlockAnalysis& exact, std::string& out);
 
   // The summary line (or JSON object) of the blocks added so far, under `name`.
   void AppendSummary(std::string& out, std::string_view name) const;

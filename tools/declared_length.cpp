@@ -8,9 +8,6 @@
 
 namespace {
 
-// Programs that write to a pipe put a size near 2^31 or 2^32 in a 32-bit field; no recording
-// this tool reads comes near it.
-constexpr std::uint64_t kPlaceholder32 = 0x7F000000;
 // 64-bit fields (RF64, Wave64, CAF) hold real sizes beyond 4 GiB; only all-ones and its like
 // are placeholders.
 constexpr std::uint64_t kPlaceholder64 = std::uint64_t{1} << 62;
@@ -68,7 +65,7 @@ std::optional<DeclaredLength> SoundChunkEnd(const Layout& layout, std::uint64_t 
     if (*ds64 >= kPlaceholder64) return std::nullopt;
     return DeclaredLength{body + *ds64, false};
   }
-  if (size >= kPlaceholder32) return std::nullopt;
+  if (size >= kPlaceholderSize32) return std::nullopt;
   return DeclaredLength{body + size, false};
 }
 
@@ -127,7 +124,7 @@ std::optional<DeclaredLength> AuLength(const FileBytes& file, bool big_endian) {
   const std::uint64_t size = Read(header.data() + 8, 4, big_endian);
   if (offset < 24) return std::nullopt;
   if (file.Size() < offset) return CutInHeader(offset);
-  if (size >= kPlaceholder32) return std::nullopt;
+  if (size >= kPlaceholderSize32) return std::nullopt;
   return DeclaredLength{offset + size, false};
 }
 

@@ -40,6 +40,10 @@ class DescriptorBytes : public FileBytes {
   std::uint64_t size_;
 };
 
+// Programs that write to a pipe, not knowing the length, put a size near 2^31 or 2^32 in a
+// 32-bit size field; no recording this tool reads comes near it.
+inline constexpr std::uint64_t kPlaceholderSize32 = 0x7F000000;
+
 struct DeclaredLength {
   // The bytes the file must hold: one past the sound data, or, when the file ends inside its
   // header, one past the header field it ends in.

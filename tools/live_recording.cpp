@@ -127,7 +127,9 @@ class LiveRecording : public QObject {
         output_(options, terminal_ ? BlockOutput::Lines::kNone : BlockOutput::LinesFor(options),
                 std::nullopt),
         readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR"))),
-        capture_(this, [this](const SampleBlock& block, const BlockAnalysis&) { Show(block); }) {}
+        capture_(this, [this](const SampleBlock& block, const BlockAnalysis& analysis) {
+          Show(block, analysis);
+        }) {}
 
   int Run();
 
@@ -164,11 +166,12 @@ class LiveRecording : public QObject {
     QCoreApplication::exit(status);
   }
 
-  // The block's reading, written before the capture cycle queues the buffer again.
-  void Show(const SampleBlock& block) {
+  // The block's reading, written before the capture cycle queues the buffer again; the cycle's
+  // own exact analysis of it is the one the reading starts from.
+  void Show(const SampleBlock& block, const BlockAnalysis& exact) {
     if (ended_) return;
     last_block_ = Clock::now();
-    const BlockAnalysis analysis = output_.Add(block, text_);
+    const BlockAnalysis analysis = output_.Add(block, exact, text_);
     if (terminal_) text_ += readout_.Redraw(analysis);
     Flush();
   }

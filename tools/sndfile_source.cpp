@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "declared_length.h"
 #include "sample_block.h"
 
 namespace {
@@ -13,9 +14,6 @@ namespace {
 // Rates of recorded sound; beyond them the input is damaged or not sound.
 constexpr int kLowestRate = 1000;
 constexpr int kHighestRate = 768000;
-
-// In bytes of sound data: see NoteEndOfInput.
-constexpr std::uint64_t kPlaceholderBytes = 0x7F000000;
 
 std::string ChannelText(int channels) {
   if (channels == 1) return "mono";
@@ -220,7 +218,7 @@ void SndfileSource::NoteEndOfInput() {
   const std::uint64_t bytes_per_frame =
       static_cast<std::uint64_t>(info_.channels) * BytesPerSample(info_.format);
   const bool placeholder =
-      live_ && (frames >= kPlaceholderBytes || frames * bytes_per_frame >= kPlaceholderBytes);
+      live_ && (frames >= kPlaceholderSize32 || frames * bytes_per_frame >= kPlaceholderSize32);
   if (length_known && !placeholder && frames_read_ < info_.frames) {
     // Formats that state their length (FLAC, for one) but end early, and a pipe that ends
     // before the length its header gives.
