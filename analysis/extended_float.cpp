@@ -232,7 +232,7 @@ ExtendedFloat ExtendedAdd(const ExtendedFloat& a, const ExtendedFloat& b) {
     if (lo == 0) --hi;
     --lo;
   }
-  if (hi == 0 && lo == 0) return {};  // equal magnitudes: +0, as round-to-nearest gives
+  // Equal magnitudes leave zero, which RoundWide returns as +0, as round-to-nearest gives.
   return RoundWide(Wide{hi, lo}, exponent, sticky, big.Negative);
 }
 
