@@ -20,8 +20,6 @@ std::int32_t AveragePeriod(std::int32_t first, std::int32_t last, std::int32_t p
   return (last - first) / periods;
 }
 
-std::int32_t Tolerance(std::int32_t average) { return average / 50 + 2; }
-
 // Shortest stretches read: half the core on the block low-passed an octave below its periods,
 // where what is left of the harmonics hardly moves a crossing; three quarters on the block
 // low-passed at its periods, where it still may.
@@ -31,7 +29,7 @@ constexpr std::int32_t kSmoothStretch = (kCoreEnd - kCoreBegin) * 3 / 4;
 // A true tone crosses in every period: the core's first crossing comes less than two periods in
 // (the scan needs a fall before its first rise) and its last less than one period before the end.
 bool PeriodsFillCore(std::int32_t first, std::int32_t last, std::int32_t average) {
-  const std::int32_t tolerance = Tolerance(average);
+  const std::int32_t tolerance = PeriodTolerance(average);
   return first - kCoreBegin <= 2 * average + tolerance &&
          (kCoreEnd - 1) - last <= average + tolerance;
 }
@@ -47,7 +45,7 @@ bool PairedGapsReading(const BlockAnalysis& a, BlockAnalysis& pairs) {
   const std::int32_t first = c[0];
   const std::int32_t last = c[static_cast<std::size_t>(2 * pair_count)];
   const std::int32_t average = AveragePeriod(first, last, pair_count);
-  const std::int32_t tolerance = Tolerance(average);
+  const std::int32_t tolerance = PeriodTolerance(average);
   std::int32_t first_parts = 0;
   for (std::int32_t j = 0; j < pair_count; ++j) {
     const auto k = static_cast<std::size_t>(2 * j);
@@ -95,7 +93,7 @@ bool EvenStretchReading(const BlockAnalysis& a, std::int32_t min_span, std::int3
       const std::int32_t before =
           c[static_cast<std::size_t>(start)] - c[static_cast<std::size_t>(start - 1)];
       const std::int32_t l = std::min(low, before), h = std::max(high, before);
-      if (h - l > 2 * Tolerance(h)) break;
+      if (h - l > 2 * PeriodTolerance(h)) break;
       low = l;
       high = h;
       --start;
@@ -111,12 +109,12 @@ bool EvenStretchReading(const BlockAnalysis& a, std::int32_t min_span, std::int3
       low = std::min(low, gap);
       high = std::max(high, gap);
       // No average lies within the tolerance of both: no longer stretch from i can be even.
-      if (high - low > 2 * Tolerance(high)) break;
+      if (high - low > 2 * PeriodTolerance(high)) break;
       const std::int32_t periods = j - i;
       const std::int32_t span = c[sj] - c[si];
       if (periods < kMinAssistedPeriods || span < min_span || span <= best_span) continue;
       const std::int32_t average = span / periods;
-      const std::int32_t tolerance = Tolerance(average);
+      const std::int32_t tolerance = PeriodTolerance(average);
       if (high - average > tolerance || average - low > tolerance) continue;
       best_first = i;
       best_last = j;
@@ -227,7 +225,7 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
     if (smooth.Periods < 1) break;
     const std::int32_t longer =
         AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods);
-    if (longer <= period + Tolerance(period)) break;
+    if (longer <= period + PeriodTolerance(period)) break;
     period = longer;
   }
   // Periods found but uneven: what is left of the harmonics still shifts the crossings. Once

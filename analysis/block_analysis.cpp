@@ -100,16 +100,11 @@ void ScanRisingCrossings(const SampleBlock& block, BlockAnalysis& a) {
   }
 }
 
-float PeriodCountFrequency(const BlockAnalysis& a) {
-  if (a.LastCrossing == a.FirstCrossing || a.LastCrossing <= 0) return 0.0f;
-  return PeriodFrequency(a.Periods, a.LastCrossing - a.FirstCrossing);
-}
-
 // Every gap between consecutive crossings must lie within 2 % (+2 samples) of the average.
 bool PeriodsAreEven(const BlockAnalysis& a) {
   if (a.Periods <= 0) return true;
   const std::int32_t average = (a.LastCrossing - a.FirstCrossing) / a.Periods;
-  const std::int32_t tolerance = average / 50 + 2;
+  const std::int32_t tolerance = PeriodTolerance(average);
   for (std::int32_t j = 0; j < a.Periods; ++j) {
     const std::int32_t gap =
         a.Crossings[static_cast<std::size_t>(j + 1)] - a.Crossings[static_cast<std::size_t>(j)];
@@ -134,7 +129,10 @@ float PeriodFrequency(std::int32_t periods, std::int32_t span) {
       ExtendedDivide(ExtendedFromInteger(periods * kSampleRate), ExtendedFromInteger(span)));
 }
 
-float CrossingFrequency(const BlockAnalysis& analysis) { return PeriodCountFrequency(analysis); }
+float CrossingFrequency(const BlockAnalysis& a) {
+  if (a.LastCrossing == a.FirstCrossing || a.LastCrossing <= 0) return 0.0f;
+  return PeriodFrequency(a.Periods, a.LastCrossing - a.FirstCrossing);
+}
 
 BlockAnalysis AnalyseBlock(const SampleBlock& block) {
   BlockAnalysis a;
@@ -146,7 +144,7 @@ BlockAnalysis AnalyseBlock(const SampleBlock& block) {
   a.LevelCore = IntegerSqrt(core / (kCoreEnd - kCoreBegin));
   a.Threshold = HysteresisThreshold(a.LevelCore);
   ScanRisingCrossings(block, a);
-  a.Frequency = PeriodCountFrequency(a);
+  a.Frequency = CrossingFrequency(a);
   a.Stable = a.Frequency >= kLowestStableFrequency && PeriodsAreEven(a);
   a.Overload = a.LevelCore > kOverloadLevel;
   return a;

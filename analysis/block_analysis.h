@@ -37,6 +37,8 @@ BlockAnalysis AnalyseBlock(const SampleBlock& block);
 std::int32_t IntegerSqrt(std::int64_t value);
 std::int32_t RmsLevel(const SampleBlock& block, int begin, int end);
 std::int32_t HysteresisThreshold(std::int32_t level_core);
+// How far a period may lie from the average of its block: 2 % + 2 samples.
+constexpr std::int32_t PeriodTolerance(std::int32_t average) { return average / 50 + 2; }
 // periods * 44100 / span as the readout holds it; span > 0.
 float PeriodFrequency(std::int32_t periods, std::int32_t span);
 // Periods * 44100 / (LastCrossing - FirstCrossing) rounded as Frequency is, 0 without a span.

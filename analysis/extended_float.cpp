@@ -131,6 +131,28 @@ std::uint64_t RoundSignificand(std::uint64_t significand, int bits, std::int32_t
   return kept;
 }
 
+// Nearest Real (IEEE binary, Bits wide), ties to even: the significand rounded to Real's digits,
+// then packed with its biased exponent; beyond the normal range left to std::ldexp.
+template <typename Real, typename Bits>
+Real RoundToBinary(const ExtendedFloat& value) {
+  static_assert(sizeof(Real) == sizeof(Bits) && std::numeric_limits<Real>::is_iec559);
+  constexpr int kDigits = std::numeric_limits<Real>::digits;          // 53, 24
+  constexpr int kBias = std::numeric_limits<Real>::max_exponent - 1;  // 1023, 127
+  constexpr int kFractionBits = kDigits - 1;
+  if (IsZero(value)) return value.Negative ? -Real{0} : Real{0};
+  std::int32_t exponent = value.Exponent;
+  const std::uint64_t m = RoundSignificand(value.Significand, kDigits, exponent);  // m * 2^exponent
+  const std::int64_t biased = std::int64_t{exponent} + kFractionBits + kBias;
+  if (biased < 1 || biased > 2 * kBias) {
+    const Real magnitude = std::ldexp(static_cast<Real>(m), exponent);
+    return value.Negative ? -magnitude : magnitude;
+  }
+  const Bits sign = value.Negative ? Bits{1} << (8 * sizeof(Bits) - 1) : Bits{0};
+  const Bits bits = sign | (static_cast<Bits>(biased) << kFractionBits) |
+                    (static_cast<Bits>(m) & ((Bits{1} << kFractionBits) - 1));
+  return std::bit_cast<Real>(bits);
+}
+
 }  // namespace
 
 bool ExtendedUsesNativeWide() { return SONIMET_NATIVE_WIDE != 0; }
@@ -210,38 +232,16 @@ ExtendedFloat ExtendedAdd(const ExtendedFloat& a, const ExtendedFloat& b) {
     if (lo == 0) --hi;
     --lo;
   }
-  if (hi == 0 && lo == 0) return {};  // equal magnitudes: +0, as round-to-nearest gives
+  // Equal magnitudes leave zero, which RoundWide returns as +0, as round-to-nearest gives.
   return RoundWide(Wide{hi, lo}, exponent, sticky, big.Negative);
 }
 
 double ExtendedToDouble(const ExtendedFloat& value) {
-  if (IsZero(value)) return value.Negative ? -0.0 : 0.0;
-  std::int32_t exponent = value.Exponent;
-  const std::uint64_t m = RoundSignificand(value.Significand, 53, exponent);  // m * 2^exponent
-  const std::int64_t biased = std::int64_t{exponent} + 52 + 1023;
-  if (biased < 1 || biased > 2046) {
-    const double magnitude = std::ldexp(static_cast<double>(m), exponent);
-    return value.Negative ? -magnitude : magnitude;
-  }
-  const std::uint64_t bits = (value.Negative ? kTopBit : 0) |
-                             (static_cast<std::uint64_t>(biased) << 52) |
-                             (m & ((std::uint64_t{1} << 52) - 1));
-  return std::bit_cast<double>(bits);
+  return RoundToBinary<double, std::uint64_t>(value);
 }
 
 float ExtendedToFloat(const ExtendedFloat& value) {
-  if (IsZero(value)) return value.Negative ? -0.0f : 0.0f;
-  std::int32_t exponent = value.Exponent;
-  const std::uint64_t m = RoundSignificand(value.Significand, 24, exponent);  // m * 2^exponent
-  const std::int64_t biased = std::int64_t{exponent} + 23 + 127;
-  if (biased < 1 || biased > 254) {
-    const float magnitude = std::ldexp(static_cast<float>(m), exponent);
-    return value.Negative ? -magnitude : magnitude;
-  }
-  const auto bits = static_cast<std::uint32_t>((value.Negative ? 1u << 31 : 0u) |
-                                               (static_cast<std::uint32_t>(biased) << 23) |
-                                               (static_cast<std::uint32_t>(m) & ((1u << 23) - 1)));
-  return std::bit_cast<float>(bits);
+  return RoundToBinary<float, std::uint32_t>(value);
 }
 
 std::int64_t ExtendedTruncate(const ExtendedFloat& value) {

@@ -40,8 +40,7 @@ int main() {
     const float hz = std::bit_cast<float>(bits);
     ++floats;
     const double ratio = FrequencyRatio(hz);
-    const double x87_ratio = static_cast<double>(static_cast<long double>(hz) * (1.0L / 110.0L));
-    if (ratio != x87_ratio) ++ratio_differences;
+    if (ratio != x87::FrequencyRatio(hz)) ++ratio_differences;
     const double log_ratio = RatioLog(ratio);
     if (log_ratio != x87::RatioLog(ratio)) ++log_differences;
     const std::int32_t h = SemitoneHundredthsFromLog(log_ratio);

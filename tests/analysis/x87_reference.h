@@ -20,13 +20,16 @@ inline float Frequency(std::int32_t periods, std::int32_t span) {
   return static_cast<float>(static_cast<long double>(cycles) / static_cast<long double>(span));
 }
 
+inline double FrequencyRatio(float frequency) {
+  return static_cast<double>(static_cast<long double>(frequency) * (1.0L / 110.0L));
+}
+
 inline double RatioLog(double ratio) {
   return static_cast<double>(std::log(static_cast<long double>(ratio)));
 }
 
 inline std::int32_t SemitoneHundredths(float frequency) {
-  const double ratio = static_cast<double>(static_cast<long double>(frequency) * (1.0L / 110.0L));
-  const double log_ratio = RatioLog(ratio);
+  const double log_ratio = RatioLog(FrequencyRatio(frequency));
   const long double octaves =
       static_cast<long double>(log_ratio) / std::numbers::ln2_v<long double>;
   const long double semitone = octaves * 12.0L + 48;
