@@ -69,14 +69,14 @@ void TForm1::ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis) 
 }
 
 void TForm1::ShowRecordingLost() {
-  BlockAnalysis reading = last_reading_;
-  reading.Stable = false;
-  reading.Overload = false;  // not red either: nothing is being heard
+  // Neither steady nor red: nothing is being heard.
+  BlockAnalysis reading;
+  reading.Frequency = last_frequency_;
   ShowReading(reading);
 }
 
 void TForm1::ShowReading(const BlockAnalysis& analysis) {
-  last_reading_ = analysis;
+  last_frequency_ = analysis.Frequency;
   SetTextColour(FreqLabel, FrequencyColour(analysis));
   FreqLabel->setText(QString::fromStdString(FrequencyText(analysis.Frequency)));
   SpeakFrequency(*this, analysis);

@@ -18,7 +18,6 @@ TForm1::TForm1(QWidget* owner)
             ShowAnalysedBlock(block, analysis);
           },
           [this] { ShowRecordingLost(); }) {
-  last_reading_.Frequency = 440.0f;  // as the designed caption reads
   CreateControls();
   SetTabOrder();
   DescribeControls(*this);

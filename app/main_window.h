@@ -79,7 +79,7 @@ class TForm1 : public QWidget {
   void DrawTrace(const SampleBlock& block, int scale);
   void ShowReading(const BlockAnalysis& analysis);  // the readouts and the meter
 
-  BlockAnalysis last_reading_;  // the one the readouts show
+  float last_frequency_ = 440.0f;  // the one shown; at first as the designed caption reads
   QObject* last_access_key_ = nullptr;  // the button whose access key was pressed last
   WaveCapture capture_;
   bool assisted_reading_ = false;

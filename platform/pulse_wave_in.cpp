@@ -25,15 +25,13 @@ class PulseRecordSource : public WaveSource {
     pa_threaded_mainloop_lock(connection_->Loop());
     watching_ = false;
     connection_->WatchLocked(nullptr);
-    pa_threaded_mainloop_unlock(connection_->Loop());
     if (stream_ != nullptr) {
-      pa_threaded_mainloop_lock(connection_->Loop());
       pa_stream_set_state_callback(stream_, nullptr, nullptr);
       pa_stream_set_read_callback(stream_, nullptr, nullptr);
       pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);
-      pa_threaded_mainloop_unlock(connection_->Loop());
     }
+    pa_threaded_mainloop_unlock(connection_->Loop());
     // connection_ goes next and joins the loop's thread: no callback runs after this.
   }
 

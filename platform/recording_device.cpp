@@ -114,12 +114,7 @@ MMRESULT RecordingDevice::Reset() {
   }
   source_->Stop();
   std::lock_guard lock(mutex_);
-  while (!queue_.empty()) {
-    WAVEHDR* header = queue_.front();
-    queue_.pop_front();
-    HandBackLocked(header, front_filled_);
-    front_filled_ = 0;
-  }
+  HandBackAllLocked();
   return MMSYSERR_NOERROR;
 }
 
@@ -164,6 +159,10 @@ void RecordingDevice::Lose(MMRESULT code, const std::string& text) {
   started_ = false;
   // The notice first: the window ends the recording before the buffers' messages reach it.
   PostLocked(MM_WIM_LOST, static_cast<std::intptr_t>(lost_), text);
+  HandBackAllLocked();
+}
+
+void RecordingDevice::HandBackAllLocked() {
   while (!queue_.empty()) {
     WAVEHDR* header = queue_.front();
     queue_.pop_front();

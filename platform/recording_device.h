@@ -53,6 +53,7 @@ class RecordingDevice {
  private:
   bool HoldsLocked(const WAVEHDR* header) const;
   void HandBackLocked(WAVEHDR* header, DWORD bytes_recorded);
+  void HandBackAllLocked();  // every queued buffer, the oldest with what it holds so far
   void PostLocked(UINT message, std::intptr_t lparam, std::string text);
 
   mutable std::mutex mutex_;
