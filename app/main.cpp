@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
-
 // Without a display Qt aborts with a core dump; say what is missing and leave quietly instead.
 bool DisplayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -46,6 +44,22 @@ class ForeignDestroyWatch : public QAbstractNativeEventFilter {
   TForm1& form_;
 };
 
+// A display that is named but cannot be reached (no X server at DISPLAY, no Wayland compositor)
+// makes Qt give up with a fatal message and abort() while the application object is made. That
+// is the same failure as no display at all: one line, exit status 1, no core dump.
+QtMessageHandler qt_handler = nullptr;
+
+void NoPlatformIsNoDisplay(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type != QtFatalMsg) {
+    qt_handler(type, context, message);
+    return;
+  }
+  std::fprintf(stderr, "%s: no display to show the window on (%s)\n", kProgramName,
+               qPrintable(message.section('\n', 0, 0)));
+  std::_Exit(kExitFailure);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -58,14 +72,16 @@ int main(int argc, char* argv[]) {
   }
   if (line.Help || line.Version) {
     std::fputs((line.Help ? CommandLineUsage() : CommandLineVersion()).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? kExitDone : kExitFailure;
   }
   if (!DisplayAvailable()) {
     std::fputs("sonimet: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
                stderr);
-    return 1;
+    return kExitFailure;
   }
+  qt_handler = qInstallMessageHandler(NoPlatformIsNoDisplay);
   QApplication application(argc, argv);
+  qInstallMessageHandler(qt_handler);
   ConfigureApplication(application);
   QApplication::setWindowIcon(QIcon(":/icons/sonimet.svg"));
   return RunGuarded([&line] {
