@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "application.h"
 #include "command_line.h"
@@ -13,9 +14,12 @@
 
 namespace {
 
+// What tells Qt where to show the window.
+constexpr const char* kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
 // Without a display Qt aborts with a core dump; say what is missing and leave quietly instead.
 bool DisplayAvailable() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+  for (const char* name : kDisplayVariables) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return true;
   }
@@ -55,8 +59,15 @@ void NoPlatformIsNoDisplay(QtMsgType type, const QMessageLogContext& context,
     qt_handler(type, context, message);
     return;
   }
-  std::fprintf(stderr, "%s: no display to show the window on (%s)\n", kProgramName,
-               qPrintable(message.section('\n', 0, 0)));
+  // Qt's own message advises reinstalling, which does not help: name what was tried instead.
+  std::string named;
+  for (const char* name : kDisplayVariables) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    named += std::string(named.empty() ? "" : ", ") + name + "=" + value;
+  }
+  std::fprintf(stderr, "%s: no display to show the window on (none reached: %s)\n", kProgramName,
+               named.c_str());
   std::_Exit(kExitFailure);
 }
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice from scratch in the same build tree, the second time without
-# ccache so that the compiler runs again, and compares the two packages byte for byte. When they
-# differ, it says which members of the package and which files in it differ.
+# Builds the Debian package twice from scratch in scripts/package.sh's build tree (emptied
+# first), the second time without ccache so that the compiler runs again, and compares the two
+# packages byte for byte. When they differ, it says which members of the package and which files
+# in it differ. The second package stays in the build tree.
 #
 # Usage: scripts/reproducible_check.sh [--arch arm64|armhf]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-reproducible
+build=build-package${2:+-$2}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

@@ -14,7 +14,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
