@@ -1,19 +1,32 @@
 #include "readout_label.h"
 
-#include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 namespace {
 
 constexpr int kSmallestPixelSize = 6;  // a floor for the search, far below any real need
 
-// Whether the caption's ink, laid out in the box as the label lays it out, stays inside the box.
+// Whether the caption, drawn as the label draws it, leaves any ink outside the box. Drawn rather
+// than measured: the glyphs' metric boxes are rounded outwards to whole pixels and would call
+// "Hz" and " -50%" too wide for boxes they fit.
 bool InkFits(const QFont& face, const QRect& box, Qt::Alignment alignment, const QString& text) {
-  const QFontMetrics metrics(face);
-  const QRect laid_out = metrics.boundingRect(box, static_cast<int>(alignment), text);
-  const QRect ink =
-      metrics.boundingRect(text).translated(laid_out.left(), laid_out.top() + metrics.ascent());
-  return box.contains(ink);
+  constexpr int kMargin = 16;  // room around the box to catch ink that leaves it
+  QImage image(box.size() + QSize(2 * kMargin, 2 * kMargin), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setFont(face);
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(QPoint(kMargin, kMargin), box.size()),
+                   static_cast<int>(alignment) | Qt::TextDontClip, text);
+  painter.end();
+  const QRect inside(QPoint(kMargin, kMargin), box.size());
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) != 0 && !inside.contains(x, y)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
