@@ -8,7 +8,6 @@
 // fails here instead of passing on another face.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -18,7 +17,6 @@
 #include <map>
 #include <string>
 
-#include "application.h"
 #include "main_window.h"
 #include "readout_label.h"
 
@@ -158,11 +156,3 @@ TEST_F(ReadoutFonts, ACutCaptionIsSeen) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ConfigureApplication(application);
-  return RUN_ALL_TESTS();
-}
