@@ -6,7 +6,8 @@
 # and --help must match too (they need no display).
 #
 # Usage: scripts/cross_package_test.sh [arm64|armhf]   (default arm64)
-# The x86-64 package is made first (scripts/package.sh) when build-package/ has none.
+# The x86-64 package is $SONIMET_NATIVE_DEB, or build-package/'s, made first (scripts/package.sh)
+# when there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:-arm64}
@@ -22,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 echo "== package for $arch"
 cross_deb=$(bash scripts/package.sh --arch "$arch" | tail -n1)
 echo "   $cross_deb, $((SECONDS - start)) s"
-native_deb=$(ls build-package/sonimet_*_"$(dpkg --print-architecture)".deb 2>/dev/null || true)
+native_deb=${SONIMET_NATIVE_DEB:-$(ls build-package/sonimet_*_"$(dpkg --print-architecture)".deb 2>/dev/null || true)}
 if [ -z "$native_deb" ]; then
   echo "== package for $(dpkg --print-architecture), for the reference output"
   native_deb=$(bash scripts/package.sh | tail -n1)
@@ -44,7 +45,7 @@ mkdir -p "$fixtures"
   sox -R -n -r 44100 -b 16 -c 1 noise.wav synth 1 whitenoise gain -10
   sox -R -n -r 44100 -b 16 -c 1 glide.wav synth 3 sine 30:5000
   sox -R -n -r 48000 -b 24 -c 2 stereo_48k.flac synth 2 sine 329.63 sine 331
-  sox -R -n -r 22050 -b 16 -c 1 tone.ogg synth 2 sine 196
+  sox -R -n -r 22050 -c 1 tone.ogg synth 2 sine 196
   sox -R -n -r 44100 -b 16 -c 1 -e signed -t raw tone.raw synth 1 sine 1000
 )
 files=(a440.wav low_e.wav sawtooth_c2.wav loud.wav noise.wav glide.wav stereo_48k.flac tone.ogg)
