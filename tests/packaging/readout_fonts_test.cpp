@@ -101,6 +101,7 @@ TEST_F(ReadoutFonts, TheWidestTextsShowWhole) {
       {form.Label2, "Hz", true},
       {form.NoteLabel, "G#", true},  // the widest name: the widest letter of the twelve, and #
       {form.NoteLabel, "A#", true},
+      {form.NoteLabel, "A#4", false},  // with an octave number: 1.834 em, 88 px in 73
       {form.CentLabel, "+49%", true},
       {form.CentLabel, " -50%", true},
   };
