@@ -1,0 +1,61 @@
+// Period of a block by the normalised square difference function of McLeod and Wyvill (2005):
+// for a lag t, clarity n(t) = 2 sum x[i] x[i+t] / sum (x[i]^2 + x[i+t]^2) over the pairs that lie
+// within the core window; it is 1 where the waveform repeats exactly after t samples and falls as
+// the repetition worsens. A coarse search over the core averaged 8 samples at a time finds where
+// the block repeats, a full-rate climb settles the peak, and the period is read between whole
+// samples from a parabola through the square differences at the peak and beside it. Sums are
+// integers and the last division goes through the 64-bit soft float, so every CPU and every set
+// of floating-point flags gives the same reading.
+#pragma once
+
+#include <cstdint>
+
+#include "block_analysis.h"
+#include "sample_block.h"
+
+// Clarity in units of 2^-20: kClarityOne is exact repetition.
+inline constexpr std::int32_t kClarityOne = 1 << 20;
+inline constexpr std::int32_t kCoreLength = kCoreEnd - kCoreBegin;
+// A period read from the core fits it three times at least.
+inline constexpr std::int32_t kLongestPeriod = kCoreLength / 3;
+// Periods the whole-block search looks for start here (1378 Hz); shorter ones are measured only
+// near a period found otherwise, where the coarse search's 8-sample steps do not matter.
+inline constexpr std::int32_t kShortestSearchedPeriod = 32;
+inline constexpr std::int32_t kShortestPeriod = 4;
+// Lags looked at as multiples of a period, to tell a fundamental from a harmonic: the pairs of
+// the longest still cover half the core.
+inline constexpr std::int32_t kLongestLag = kCoreLength / 2;
+
+// One block prepared for the measure: the samples (kept within +-32767, so two products fit 32
+// bits) and the running sums of their squares over the core.
+struct PeriodicityBlock {
+  SampleBlock Samples{};
+  std::int64_t SquaresBefore[kCoreLength + 1]{};  // sum of squares of core samples [0, k)
+};
+
+void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared);
+
+// n(lag) in units of 2^-20 over the core; 0 for a silent core. 4 <= lag <= kLongestLag.
+std::int32_t Clarity(const PeriodicityBlock& block, std::int32_t lag);
+
+struct LagClarity {
+  std::int32_t Lag = 0;
+  std::int32_t Clarity = 0;
+};
+
+// The lag of highest clarity reached by climbing from `start`, no further than `reach` from it.
+LagClarity ClimbToPeak(const PeriodicityBlock& block, std::int32_t start, std::int32_t reach);
+
+// The whole-block search: the full-rate peak under the highest clarity of the coarse search,
+// beyond the first dip below zero; Lag 0 when the block never repeats.
+LagClarity SearchPeriod(const PeriodicityBlock& block);
+
+// The fundamental: of `peak`, its halves, thirds and quarters and its multiples up to
+// kLongestLag, the shortest lag that repeats nearly as well as the best of them (its shortfall
+// from exact repetition at most twice the best one's, and a fiftieth). A harmonic repeats less
+// well than the whole wave; a multiple of the period no better than the period itself.
+LagClarity FundamentalPeak(const PeriodicityBlock& block, LagClarity peak);
+
+// 44100 over the period at the parabola's vertex through the square differences at lag - 1,
+// lag and lag + 1 (moving to a neighbour first when it differs less); 0 when there is no vertex.
+float InterpolatedFrequency(const PeriodicityBlock& block, std::int32_t lag);
