@@ -259,20 +259,6 @@ CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& c
   return {};
 }
 
-// A note sounds through the whole core: the centred block's crossings, of the note or of its
-// harmonics, come at least once a period from the core's start to its end. A note that starts
-// or stops within the block leaves a gap.
-bool CrossingsFillCore(const BlockAnalysis& coarse, std::int32_t lag) {
-  if (coarse.Periods < 1) return false;
-  const std::int32_t tolerance = PeriodTolerance(lag);
-  if (!PeriodsFillCore(coarse.FirstCrossing, coarse.LastCrossing, lag)) return false;
-  for (std::int32_t j = 0; j < coarse.Periods; ++j) {
-    const auto k = static_cast<std::size_t>(j);
-    if (coarse.Crossings[k + 1] - coarse.Crossings[k] > lag + tolerance) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact) {
@@ -305,7 +291,7 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
   const std::int32_t needed =
       found.Stage != ReadingStage::kNone ? kVouchedClarity : kUnvouchedClarity;
   if (peak.Lag < kShortestPeriod || peak.Lag > kLongestPeriod || peak.Clarity < needed ||
-      !CrossingsFillCore(coarse, peak.Lag))
+      !SoundFillsCore(prepared))
     return result;
   const float frequency = InterpolatedFrequency(prepared, peak.Lag);
   if (frequency < kLowestStableFrequency) return result;

@@ -53,10 +53,28 @@ const std::int16_t* Core(const PeriodicityBlock& b) { return b.Samples.data() + 
 constexpr int kCoarseStep = 8;
 constexpr int kCoarseLength = kCoreLength / kCoarseStep;
 constexpr int kCoarseLongest = kLongestLag / kCoarseStep;
+// A coarse peak comes near the highest when it falls short of it by a quarter at most.
+constexpr int kNearHighestShift = 2;
 
 // Shortfall from exact repetition that still counts as repeating as well as the best lag: twice
 // the best one's, and this.
 constexpr std::int32_t kRepetitionSlack = kClarityOne / 50;
+
+// A part of the core with less than a sixteenth of its share of the core's energy (a quarter of
+// the level) is one where the note has not begun or has ended.
+constexpr std::int32_t kCoreParts = 8;
+constexpr std::int64_t kQuietPart = 16;
+
+// The clarity at the top of the parabola through three lags' clarities, the middle one highest:
+// a short period's peak falls between whole samples, and its harmonics' clarity drops quickly
+// beside it, so the whole-sample value would favour a multiple of the period.
+std::int32_t PeakClarity(std::int32_t before, std::int32_t at, std::int32_t after) {
+  const std::int64_t curvature = 2 * std::int64_t{at} - before - after;
+  if (curvature <= 0 || before > at || after > at) return at;
+  const std::int64_t slope = std::int64_t{before} - after;
+  const std::int64_t top = at + slope * slope / (8 * curvature);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(top, kClarityOne));
+}
 
 }  // namespace
 
@@ -84,19 +102,27 @@ LagClarity ClimbToPeak(const PeriodicityBlock& b, std::int32_t start, std::int32
   const std::int32_t low = std::max(kShortestPeriod, start - reach);
   const std::int32_t high = std::min(kLongestLag, start + reach);
   if (low > high) return {};
-  LagClarity at{std::clamp(start, low, high), 0};
-  at.Clarity = Clarity(b, at.Lag);
-  for (const std::int32_t step : {-1, 1}) {
-    bool moved = false;
-    while (at.Lag + step >= low && at.Lag + step <= high) {
-      const std::int32_t next = Clarity(b, at.Lag + step);
-      if (next <= at.Clarity) break;
-      at = {at.Lag + step, next};
-      moved = true;
+  std::int32_t lag = std::clamp(start, low, high);
+  std::int32_t at = Clarity(b, lag);
+  std::int32_t before = lag > kShortestPeriod ? Clarity(b, lag - 1) : at;
+  std::int32_t after = lag < kLongestLag ? Clarity(b, lag + 1) : at;
+  // Climb while a neighbour within reach repeats better.
+  while (true) {
+    if (before > at && lag - 1 >= low) {
+      after = at;
+      at = before;
+      --lag;
+      before = lag > kShortestPeriod ? Clarity(b, lag - 1) : at;
+    } else if (after > at && lag + 1 <= high) {
+      before = at;
+      at = after;
+      ++lag;
+      after = lag < kLongestLag ? Clarity(b, lag + 1) : at;
+    } else {
+      break;
     }
-    if (moved) break;  // climbed one way: the other way is down
   }
-  return at;
+  return {lag, PeakClarity(before, at, after)};
 }
 
 LagClarity SearchPeriod(const PeriodicityBlock& b) {
@@ -110,20 +136,30 @@ LagClarity SearchPeriod(const PeriodicityBlock& b) {
     coarse[j] = static_cast<std::int16_t>(sum / kCoarseStep);  // within +-32767
     squares_before[j + 1] = squares_before[j] + std::int32_t{coarse[j]} * coarse[j];
   }
-  // Past the first dip below zero, the highest clarity of the lags not shorter than the search's
-  // shortest period; the lobe around lag 0 is no period.
-  std::int32_t best_lag = 0, best = 0;
-  bool dipped = false;
-  for (int lag = 1; lag <= kCoarseLongest; ++lag) {
+  // Past the first dip below zero (the lobe around lag 0 is no period), the peaks of the
+  // lags not shorter than the search's shortest period; the first that comes near the highest.
+  // The 8-sample steps miss the top of a peak by up to 4 samples, which for a short period costs
+  // much of its clarity, so the highest itself may be a multiple of the period.
+  std::int32_t clarity[kCoarseLongest + 2] = {};
+  std::int32_t highest = 0, dip = 0;
+  for (int lag = 1; lag <= kCoarseLongest + 1; ++lag) {
     const int pairs = kCoarseLength - lag;
     const std::int64_t r = DotProduct(coarse, coarse + lag, pairs);
     const std::int64_t m = squares_before[pairs] + (squares_before[kCoarseLength] -
                                                     squares_before[lag]);
-    const std::int32_t clarity = ClarityOf(r, m);
-    if (clarity < 0) dipped = true;
-    if (dipped && lag * kCoarseStep >= kShortestSearchedPeriod && clarity > best) {
-      best = clarity;
+    clarity[lag] = ClarityOf(r, m);
+    if (dip == 0 && clarity[lag] < 0) dip = lag;
+    if (dip != 0 && lag * kCoarseStep >= kShortestSearchedPeriod && lag <= kCoarseLongest)
+      highest = std::max(highest, clarity[lag]);
+  }
+  if (dip == 0) return {};
+  std::int32_t best_lag = 0;
+  for (int lag = std::max(dip + 1, kShortestSearchedPeriod / kCoarseStep); lag <= kCoarseLongest;
+       ++lag) {
+    const bool peak = clarity[lag] > clarity[lag - 1] && clarity[lag] >= clarity[lag + 1];
+    if (peak && clarity[lag] > 0 && clarity[lag] >= highest - (highest >> kNearHighestShift)) {
       best_lag = lag;
+      break;
     }
   }
   if (best_lag == 0) return {};
@@ -149,6 +185,15 @@ LagClarity FundamentalPeak(const PeriodicityBlock& b, LagClarity peak) {
     if (kClarityOne - candidates[k].Clarity <= allowed) return candidates[k];
   }
   return peak;
+}
+
+bool SoundFillsCore(const PeriodicityBlock& b) {
+  constexpr std::int32_t kPart = kCoreLength / kCoreParts;
+  const std::int64_t whole = Squares(b, 0, kCoreLength);
+  for (std::int32_t k = 0; k < kCoreParts; ++k) {
+    if (Squares(b, k * kPart, (k + 1) * kPart) * kCoreParts * kQuietPart < whole) return false;
+  }
+  return whole > 0;
 }
 
 float InterpolatedFrequency(const PeriodicityBlock& b, std::int32_t lag) {

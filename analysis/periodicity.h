@@ -38,6 +38,7 @@ void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared);
 // n(lag) in units of 2^-20 over the core; 0 for a silent core. 4 <= lag <= kLongestLag.
 std::int32_t Clarity(const PeriodicityBlock& block, std::int32_t lag);
 
+// A lag and the clarity at the top of its peak (between whole samples).
 struct LagClarity {
   std::int32_t Lag = 0;
   std::int32_t Clarity = 0;
@@ -46,8 +47,8 @@ struct LagClarity {
 // The lag of highest clarity reached by climbing from `start`, no further than `reach` from it.
 LagClarity ClimbToPeak(const PeriodicityBlock& block, std::int32_t start, std::int32_t reach);
 
-// The whole-block search: the full-rate peak under the highest clarity of the coarse search,
-// beyond the first dip below zero; Lag 0 when the block never repeats.
+// The whole-block search: past the first dip below zero, the first peak of the coarse search
+// that comes near its highest, settled at full rate; Lag 0 when the block never repeats.
 LagClarity SearchPeriod(const PeriodicityBlock& block);
 
 // The fundamental: of `peak`, its halves, thirds and quarters and its multiples up to
@@ -55,6 +56,10 @@ LagClarity SearchPeriod(const PeriodicityBlock& block);
 // from exact repetition at most twice the best one's, and a fiftieth). A harmonic repeats less
 // well than the whole wave; a multiple of the period no better than the period itself.
 LagClarity FundamentalPeak(const PeriodicityBlock& block, LagClarity peak);
+
+// Sound fills the core: each eighth of it holds at least a sixteenth of its share of the core's
+// energy. A note that starts or stops within the block leaves one nearly silent.
+bool SoundFillsCore(const PeriodicityBlock& block);
 
 // 44100 over the period at the parabola's vertex through the square differences at lag - 1,
 // lag and lag + 1 (moving to a neighbour first when it differs less); 0 when there is no vertex.

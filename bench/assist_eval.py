@@ -10,6 +10,7 @@ fundamental, formants, odd harmonics, four crossings a period, a dominant 3rd ha
   read     share of scored blocks with a reading (exact / assisted)
   wrong    readings the assisted steps add that name the wrong note (octave ignored)
   oct      added readings an octave or more from the played pitch, note name right or wrong
+           (the pitch the referee hears, where it hears one, counts as played)
   p95      95th percentile of |cents| from the reference: for instruments aubio's
            `aubiopitch -p yin` on the same 4096-sample block (blocks it reads within a semitone),
            for generated tones the block's true pitch range; exact readings / added readings
@@ -347,7 +348,11 @@ def score(blocks, truth, reference=None, ranges=None):
             if assisted:
                 result.added += 1
                 result.added_wrong += note != NAMES[(key - 69) % 12]
-                result.added_octave += abs(cents(hz, played)) >= 600
+                # The played key, unless the referee hears the same octave as the reading (the
+                # drawbar organ of FluidR3 sounds two octaves below its key).
+                agrees = (reference is not None and b < len(reference) and reference[b] > 0 and
+                          abs(cents(hz, reference[b])) < 600)
+                result.added_octave += abs(cents(hz, played)) >= 600 and not agrees
             if ranges is not None:
                 low, high = ranges[b]
                 error = cents(low, hz) if hz < low else cents(hz, high) if hz > high else 0.0
