@@ -275,18 +275,18 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
   const BlockAnalysis coarse = centred == block ? exact : AnalyseBlock(centred);
   const CrossingReading found = ReadCrossings(centred, coarse);
 
-  // The period, roughly known from the crossings or else searched for over the whole block, is
-  // measured over the whole core: that measure gives the frequency, at its fundamental.
+  // The period, searched for over the whole block and roughly known from the crossings when a
+  // step read them, is measured over the whole core: that measure gives the frequency, at the
+  // fundamental. The search does not look below 32 samples; a crossing step may have read a
+  // harmonic, from which its multiples up to the fourth do not always reach the fundamental.
   PeriodicityBlock prepared;
   PreparePeriodicity(centred, prepared);
-  LagClarity peak;
+  LagClarity peak = FundamentalPeak(prepared, SearchPeriod(prepared));
   if (found.Stage != ReadingStage::kNone) {
     const std::int32_t rough = (2 * found.Span + found.Periods) / (2 * found.Periods);
-    peak = ClimbToPeak(prepared, rough, PeriodTolerance(rough));
-  } else {
-    peak = SearchPeriod(prepared);
+    peak = ShorterFundamental(
+        FundamentalPeak(prepared, ClimbToPeak(prepared, rough, PeriodTolerance(rough))), peak);
   }
-  peak = FundamentalPeak(prepared, peak);
   // Crossings that read steadily vouch for a period; without them, only a clear one counts.
   const std::int32_t needed =
       found.Stage != ReadingStage::kNone ? kVouchedClarity : kUnvouchedClarity;

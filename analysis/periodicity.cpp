@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
+#include <utility>
 
 #include "extended_float.h"
 
@@ -59,6 +61,7 @@ constexpr int kNearHighestShift = 2;
 // Shortfall from exact repetition that still counts as repeating as well as the best lag: twice
 // the best one's, and this.
 constexpr std::int32_t kRepetitionSlack = kClarityOne / 50;
+constexpr std::int32_t kMostParts = 8;
 
 // A part of the core with less than a sixteenth of its share of the core's energy (a quarter of
 // the level) is one where the note has not begun or has ended.
@@ -88,14 +91,19 @@ void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared) {
     sum += std::int32_t{core[i]} * core[i];
     prepared.SquaresBefore[i + 1] = sum;
   }
+  std::fill(std::begin(prepared.Clarities), std::end(prepared.Clarities),
+            PeriodicityBlock::kUnknown);
 }
 
 std::int32_t Clarity(const PeriodicityBlock& b, std::int32_t lag) {
+  std::int32_t& known = b.Clarities[lag];
+  if (known != PeriodicityBlock::kUnknown) return known;
   const std::int32_t pairs = kCoreLength - lag;
   const std::int16_t* core = Core(b);
   const std::int64_t r = DotProduct(core, core + lag, pairs);
   const std::int64_t m = Squares(b, 0, pairs) + Squares(b, lag, kCoreLength);
-  return ClarityOf(r, m);
+  known = ClarityOf(r, m);
+  return known;
 }
 
 LagClarity ClimbToPeak(const PeriodicityBlock& b, std::int32_t start, std::int32_t reach) {
@@ -166,25 +174,38 @@ LagClarity SearchPeriod(const PeriodicityBlock& b) {
   return ClimbToPeak(b, best_lag * kCoarseStep, kCoarseStep + 2);
 }
 
+bool RepeatsNearlyAsWell(std::int32_t clarity, std::int32_t best) {
+  return kClarityOne - clarity <= 2 * (kClarityOne - best) + kRepetitionSlack;
+}
+
 LagClarity FundamentalPeak(const PeriodicityBlock& b, LagClarity peak) {
   if (peak.Lag == 0) return peak;
-  // Candidates from the shortest: quarters, thirds and halves of the peak, the peak, multiples.
-  LagClarity candidates[7];
+  // Candidates from the shortest: the peak's parts down to an eighth, the peak, its multiples.
+  // The coarse search lands on a multiple of a period too short for its 8-sample steps (an eighth
+  // of the shortest it looks for is the shortest part); longer periods it finds themselves.
+  LagClarity candidates[kMostParts + 3];
   int count = 0;
-  for (const std::int32_t part : {4, 3, 2}) {
+  for (std::int32_t part = kMostParts; part >= 2; --part) {
     const std::int32_t lag = (peak.Lag + part / 2) / part;
-    if (lag >= kShortestPeriod) candidates[count++] = ClimbToPeak(b, lag, 2 + lag / 50);
+    if (lag >= kShortestPeriod && (part <= 4 || lag < kShortestSearchedPeriod))
+      candidates[count++] = ClimbToPeak(b, lag, 2 + lag / 50);
   }
   candidates[count++] = peak;
   for (std::int32_t times = 2; times <= 4 && times * peak.Lag <= kLongestLag; ++times)
     candidates[count++] = ClimbToPeak(b, times * peak.Lag, times + times * peak.Lag / 100);
   std::int32_t best = 0;
   for (int k = 0; k < count; ++k) best = std::max(best, candidates[k].Clarity);
-  const std::int32_t allowed = 2 * (kClarityOne - best) + kRepetitionSlack;
   for (int k = 0; k < count; ++k) {
-    if (kClarityOne - candidates[k].Clarity <= allowed) return candidates[k];
+    if (RepeatsNearlyAsWell(candidates[k].Clarity, best)) return candidates[k];
   }
   return peak;
+}
+
+LagClarity ShorterFundamental(LagClarity a, LagClarity b) {
+  if (a.Lag == 0) return b;
+  if (b.Lag == 0) return a;
+  if (b.Lag < a.Lag) std::swap(a, b);
+  return RepeatsNearlyAsWell(a.Clarity, std::max(a.Clarity, b.Clarity)) ? a : b;
 }
 
 bool SoundFillsCore(const PeriodicityBlock& b) {

@@ -8,6 +8,7 @@
 // of floating-point flags gives the same reading.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "block_analysis.h"
@@ -27,10 +28,13 @@ inline constexpr std::int32_t kShortestPeriod = 4;
 inline constexpr std::int32_t kLongestLag = kCoreLength / 2;
 
 // One block prepared for the measure: the samples (kept within +-32767, so two products fit 32
-// bits) and the running sums of their squares over the core.
+// bits), the running sums of their squares over the core, and the clarities worked out so far
+// (climbs from several starts meet on the same lags).
 struct PeriodicityBlock {
+  static constexpr std::int32_t kUnknown = INT32_MIN;
   SampleBlock Samples{};
   std::int64_t SquaresBefore[kCoreLength + 1]{};  // sum of squares of core samples [0, k)
+  mutable std::int32_t Clarities[kLongestLag + 1]{};
 };
 
 void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared);
@@ -51,11 +55,16 @@ LagClarity ClimbToPeak(const PeriodicityBlock& block, std::int32_t start, std::i
 // that comes near its highest, settled at full rate; Lag 0 when the block never repeats.
 LagClarity SearchPeriod(const PeriodicityBlock& block);
 
-// The fundamental: of `peak`, its halves, thirds and quarters and its multiples up to
-// kLongestLag, the shortest lag that repeats nearly as well as the best of them (its shortfall
-// from exact repetition at most twice the best one's, and a fiftieth). A harmonic repeats less
-// well than the whole wave; a multiple of the period no better than the period itself.
+// A lag repeats nearly as well as the best one when its shortfall from exact repetition is at
+// most twice the best one's, and a fiftieth.
+bool RepeatsNearlyAsWell(std::int32_t clarity, std::int32_t best);
+
+// The fundamental: of `peak`, its halves, thirds and quarters (and down to eighths below 32
+// samples) and its multiples up to kLongestLag, the shortest lag that repeats nearly as well as the best of them. A harmonic
+// repeats less well than the whole wave; a multiple of the period no better than the period.
 LagClarity FundamentalPeak(const PeriodicityBlock& block, LagClarity peak);
+// Of two fundamentals found from different starts, the shorter when it repeats nearly as well.
+LagClarity ShorterFundamental(LagClarity a, LagClarity b);
 
 // Sound fills the core: each eighth of it holds at least a sixteenth of its share of the core's
 // energy. A note that starts or stops within the block leaves one nearly silent.
