@@ -281,7 +281,7 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
   // harmonic, from which its multiples up to the fourth do not always reach the fundamental.
   PeriodicityBlock prepared;
   PreparePeriodicity(centred, prepared);
-  LagClarity peak = FundamentalPeak(prepared, SearchPeriod(prepared));
+  LagClarity peak = SearchPeriod(prepared);
   if (found.Stage != ReadingStage::kNone) {
     const std::int32_t rough = (2 * found.Span + found.Periods) / (2 * found.Periods);
     peak = ShorterFundamental(

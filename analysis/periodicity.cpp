@@ -161,33 +161,40 @@ LagClarity SearchPeriod(const PeriodicityBlock& b) {
       highest = std::max(highest, clarity[lag]);
   }
   if (dip == 0) return {};
-  std::int32_t best_lag = 0;
+  // The first peak that comes near the highest, and the highest.
+  std::int32_t first_lag = 0, highest_lag = 0;
   for (int lag = std::max(dip + 1, kShortestSearchedPeriod / kCoarseStep); lag <= kCoarseLongest;
        ++lag) {
     const bool peak = clarity[lag] > clarity[lag - 1] && clarity[lag] >= clarity[lag + 1];
-    if (peak && clarity[lag] > 0 && clarity[lag] >= highest - (highest >> kNearHighestShift)) {
-      best_lag = lag;
-      break;
-    }
+    if (!peak || clarity[lag] <= 0) continue;
+    if (first_lag == 0 && clarity[lag] >= highest - (highest >> kNearHighestShift)) first_lag = lag;
+    if (highest_lag == 0 && clarity[lag] == highest) highest_lag = lag;
   }
-  if (best_lag == 0) return {};
-  return ClimbToPeak(b, best_lag * kCoarseStep, kCoarseStep + 2);
+  if (first_lag == 0) return {};
+  const LagClarity first =
+      FundamentalPeak(b, ClimbToPeak(b, first_lag * kCoarseStep, kCoarseStep + 2));
+  if (highest_lag == 0 || highest_lag == first_lag) return first;
+  return ShorterFundamental(
+      first, FundamentalPeak(b, ClimbToPeak(b, highest_lag * kCoarseStep, kCoarseStep + 2)));
 }
 
-bool RepeatsNearlyAsWell(std::int32_t clarity, std::int32_t best) {
-  return kClarityOne - clarity <= 2 * (kClarityOne - best) + kRepetitionSlack;
+bool RepeatsNearlyAsWell(LagClarity candidate, std::int32_t best) {
+  // Whole-sample lags meet a short period's narrow peak less well: the shorter the lag, the more
+  // its clarity may fall short of the peak's.
+  const std::int32_t slack = kRepetitionSlack + kClarityOne / std::max(candidate.Lag, 1);
+  return kClarityOne - candidate.Clarity <= 2 * (kClarityOne - best) + slack;
 }
 
 LagClarity FundamentalPeak(const PeriodicityBlock& b, LagClarity peak) {
   if (peak.Lag == 0) return peak;
   // Candidates from the shortest: the peak's parts down to an eighth, the peak, its multiples.
-  // The coarse search lands on a multiple of a period too short for its 8-sample steps (an eighth
-  // of the shortest it looks for is the shortest part); longer periods it finds themselves.
+  // The coarse search may land on a multiple of a period that its 8-sample steps sample too
+  // sparsely (below 64 samples); longer periods it finds themselves.
   LagClarity candidates[kMostParts + 3];
   int count = 0;
   for (std::int32_t part = kMostParts; part >= 2; --part) {
     const std::int32_t lag = (peak.Lag + part / 2) / part;
-    if (lag >= kShortestPeriod && (part <= 4 || lag < kShortestSearchedPeriod))
+    if (lag >= kShortestPeriod && (part <= 4 || lag < 2 * kShortestSearchedPeriod))
       candidates[count++] = ClimbToPeak(b, lag, 2 + lag / 50);
   }
   candidates[count++] = peak;
@@ -196,7 +203,7 @@ LagClarity FundamentalPeak(const PeriodicityBlock& b, LagClarity peak) {
   std::int32_t best = 0;
   for (int k = 0; k < count; ++k) best = std::max(best, candidates[k].Clarity);
   for (int k = 0; k < count; ++k) {
-    if (RepeatsNearlyAsWell(candidates[k].Clarity, best)) return candidates[k];
+    if (RepeatsNearlyAsWell(candidates[k], best)) return candidates[k];
   }
   return peak;
 }
@@ -205,7 +212,7 @@ LagClarity ShorterFundamental(LagClarity a, LagClarity b) {
   if (a.Lag == 0) return b;
   if (b.Lag == 0) return a;
   if (b.Lag < a.Lag) std::swap(a, b);
-  return RepeatsNearlyAsWell(a.Clarity, std::max(a.Clarity, b.Clarity)) ? a : b;
+  return RepeatsNearlyAsWell(a, std::max(a.Clarity, b.Clarity)) ? a : b;
 }
 
 bool SoundFillsCore(const PeriodicityBlock& b) {

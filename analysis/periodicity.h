@@ -52,14 +52,16 @@ struct LagClarity {
 LagClarity ClimbToPeak(const PeriodicityBlock& block, std::int32_t start, std::int32_t reach);
 
 // The whole-block search: past the first dip below zero, the first peak of the coarse search
-// that comes near its highest, settled at full rate; Lag 0 when the block never repeats.
+// that comes near its highest, and the highest, each settled at full rate and taken to its
+// fundamental; the shorter fundamental when it repeats nearly as well. Lag 0 when the block never
+// repeats.
 LagClarity SearchPeriod(const PeriodicityBlock& block);
 
 // A lag repeats nearly as well as the best one when its shortfall from exact repetition is at
-// most twice the best one's, and a fiftieth.
-bool RepeatsNearlyAsWell(std::int32_t clarity, std::int32_t best);
+// most twice the best one's, a fiftieth, and one over the lag.
+bool RepeatsNearlyAsWell(LagClarity candidate, std::int32_t best);
 
-// The fundamental: of `peak`, its halves, thirds and quarters (and down to eighths below 32
+// The fundamental: of `peak`, its halves, thirds and quarters (and down to eighths below 64
 // samples) and its multiples up to kLongestLag, the shortest lag that repeats nearly as well as the best of them. A harmonic
 // repeats less well than the whole wave; a multiple of the period no better than the period.
 LagClarity FundamentalPeak(const PeriodicityBlock& block, LagClarity peak);
