@@ -15,7 +15,8 @@ fundamental, formants, odd harmonics, four crossings a period, a dominant 3rd ha
            `aubiopitch -p yin` on the same 4096-sample block (blocks it reads within a semitone),
            for generated tones the block's true pitch range; exact readings / added readings
   in2c     generated tones: added readings within the block's true pitch range +-2 cents
-  jump     median |cents| between consecutive readings of one held note (exact / assisted)
+  jump     median |cents| between consecutive readings of one held note (exact / assisted), and
+           the referee's between the same blocks: how much the sound itself moves
 
 A scored block lies wholly inside a note and is not its first block (the attack). On noise every
 reading counts as a wrong one.
@@ -316,6 +317,7 @@ class Score:
         self.in_range = 0                         # added readings within the true range +-2 c
         self.known = 0                            # added readings with a true range
         self.jumps = []
+        self.referee_jumps = []                   # the referee's, between the same blocks
 
     def add(self, other):
         for key in ("scored", "read", "added", "added_wrong", "added_octave", "in_range", "known"):
@@ -323,6 +325,7 @@ class Score:
         for key in self.errors:
             self.errors[key] += other.errors[key]
         self.jumps += other.jumps
+        self.referee_jumps += other.referee_jumps
 
 
 def score(blocks, truth, reference=None, ranges=None):
@@ -343,6 +346,9 @@ def score(blocks, truth, reference=None, ranges=None):
             result.read += 1
             if previous is not None:
                 result.jumps.append(abs(cents(hz, previous)))
+                if (reference is not None and b < len(reference) and reference[b] > 0 and
+                        reference[b - 1] > 0):
+                    result.referee_jumps.append(abs(cents(reference[b], reference[b - 1])))
             previous = hz
             kind = "added" if assisted else "exact"
             if assisted:
@@ -375,23 +381,24 @@ def figure(value, form="%5.1f"):
     return form % value if value is not None else "    -"
 
 
-HEADER = "%-20s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s" % (
-    "set", "blocks", "read", "read", "wrong", "oct", "p95", "p95", "jump", "jump")
-SUBHEADER = "%-20s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s" % (
-    "", "", "exact", "asst", "added", "added", "exact", "added", "exact", "asst")
+HEADER = "%-22s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s" % (
+    "set", "blocks", "read", "read", "wrong", "oct", "p95", "p95", "jump", "jump", "jump")
+SUBHEADER = "%-22s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s" % (
+    "", "", "exact", "asst", "added", "added", "exact", "added", "exact", "asst", "ref")
 
 
 def print_row(name, exact, assisted, known=False):
     extra = ""
     if known:
         extra = " | in2c %s" % percent(assisted.in_range, assisted.known)
-    print("%-20s %6d | %5s %5s | %5s %5s | %5s %5s | %5s %5s%s" % (
+    print("%-22s %6d | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s%s" % (
         name, exact.scored, percent(exact.read, exact.scored),
         percent(assisted.read, assisted.scored), percent(assisted.added_wrong, assisted.added),
         percent(assisted.added_octave, assisted.added),
         figure(percentile(assisted.errors["exact"], 0.95)),
         figure(percentile(assisted.errors["added"], 0.95)),
-        figure(median(exact.jumps)), figure(median(assisted.jumps)), extra))
+        figure(median(exact.jumps)), figure(median(assisted.jumps)),
+        figure(median(assisted.referee_jumps)), extra))
 
 
 def compare(analyser, wav, truth, reference=None, ranges=None):
