@@ -22,7 +22,9 @@ inline constexpr std::int32_t kLongestPeriod = kCoreLength / 3;
 // Periods the whole-block search looks for start here (1378 Hz); shorter ones are measured only
 // near a period found otherwise, where the coarse search's 8-sample steps do not matter.
 inline constexpr std::int32_t kShortestSearchedPeriod = 32;
-inline constexpr std::int32_t kShortestPeriod = 4;
+// The top note of a piano, 4186 Hz, has 10.5 samples a period; anything shorter that a crossing
+// step finds is a harmonic or hiss.
+inline constexpr std::int32_t kShortestPeriod = 10;
 // Lags looked at as multiples of a period, to tell a fundamental from a harmonic: the pairs of
 // the longest still cover half the core.
 inline constexpr std::int32_t kLongestLag = kCoreLength / 2;

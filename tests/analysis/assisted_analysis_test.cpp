@@ -272,6 +272,20 @@ TEST(AnalyseBlockAssisted, EachStepReadsTheSignalsThatNeedIt) {
        Render({277.33, {1588, 7539, 3060, 1772, 411, 4400}, {5.6, 3.1, 5, 0.5, 0.2, 1.6}, 0, 0.14,
                2600}),
        ReadingStage::kNone, 0, 0, 0},
+      // The whole-block measure: around the crossings' period, and from the search's highest
+      // peak as well as its first; only a clear period where the crossings do not vouch for one.
+      {"low string in noise, crossings paired, measured near their period",
+       Render({58.82, {695, 8046, 416, 1916, 5762, 4352}, {3.5, 6.1, 2.2, 4.8, 0.8, 4.3}, 0, 0,
+               kBlockLength, 0, 0, 0, 3895, 539}),
+       ReadingStage::kPairedGaps, 58.82, 58.82, 1},
+      {"sliding 2 % over the last two thirds, the search's highest peak",
+       Render({738.79, {762, 950, 5907, 738, 8908, 4001}, {3.4, 0.3, 3.4, 0.2, 0.2, 3.2}, 0, 0.02,
+               1400}),
+       ReadingStage::kWholeBlock, 738.79, 738.79 * 1.02, 0},
+      {"sliding 11 % over three quarters of the core: no clear period",
+       Render({402.93, {2869, 2568, 2410, 5160, 2271, 4395}, {5.3, 2.7, 5, 4.2, 1.4, 4.6}, 0, 0.11,
+               1000}),
+       ReadingStage::kNone, 0, 0, 0},
       // The halving of a centred block that would not fit 16 bits.
       {"near full scale over a strong rumble",
        Render({107.21, {2276, 1131, 6862, 5983, 6048, 7252}, {0.6, 2.6, 5.7, 0.7, 4, 5.2}, 0, 0,
