@@ -15,6 +15,10 @@ class TTrackBar : public QSlider {
   int SelStart() const { return sel_start_; }
   int SelEnd() const { return sel_end_; }
 
+  // Whether the position is a reading that holds; a screen reader is told the value only then.
+  void SetHoldsReading(bool holds) { holds_reading_ = holds; }
+  bool HoldsReading() const { return holds_reading_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -24,4 +28,5 @@ class TTrackBar : public QSlider {
 
   int sel_start_ = 0;
   int sel_end_ = 0;
+  bool holds_reading_ = false;
 };
