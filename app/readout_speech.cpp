@@ -196,6 +196,7 @@ ReadoutAnnouncer::ReadoutAnnouncer(QWidget* parent, const QRect& panel, QWidget*
 ReadoutAnnouncer::~ReadoutAnnouncer() { QAccessible::removeActivationObserver(this); }
 
 void ReadoutAnnouncer::accessibilityActiveChanged(bool active) {
+  active_ = active;
   setFocusPolicy(active ? Qt::TabFocus : Qt::NoFocus);
   if (active) QWidget::setTabOrder(previous_, this);
 }
@@ -211,7 +212,7 @@ void ReadoutAnnouncer::Recording(bool recording) {
 
 // Only the focused readout speaks: elsewhere a change is noise a screen reader drops.
 void ReadoutAnnouncer::Announce(const QString& phrase) {
-  if (phrase.isEmpty() || !hasFocus() || !QAccessible::isActive()) return;
+  if (phrase.isEmpty() || !hasFocus() || !active_) return;
   setAccessibleName(phrase);
   ++announced_;
   QAccessibleValueChangeEvent event(this, announced_);

@@ -66,6 +66,7 @@ class ReadoutAnnouncer : public QWidget, public QAccessible::ActivationObserver 
   QElapsedTimer elapsed_;
   std::function<double()> clock_;
   int announced_ = 0;
+  bool active_ = false;  // assistive technology, as the activation observer last heard
 };
 
 // The form's announcer (made by DescribeControls over the note's panel).
