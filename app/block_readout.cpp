@@ -73,24 +73,24 @@ void TForm1::ShowRecordingLost() {
   BlockAnalysis reading;
   reading.Frequency = last_frequency_;
   ShowReading(reading);
+  SpeakRecording(*this, false);
 }
 
 void TForm1::ShowReading(const BlockAnalysis& analysis) {
   last_frequency_ = analysis.Frequency;
   SetTextColour(FreqLabel, FrequencyColour(analysis));
   FreqLabel->setText(QString::fromStdString(FrequencyText(analysis.Frequency)));
-  SpeakFrequency(*this, analysis);
 
   if (analysis.Stable) {
     const NoteReading reading = NameNote(analysis.Frequency);
     NoteLabel->setText(QString::fromStdString(reading.NoteName));
     CentLabel->setText(QString::fromStdString(reading.CentsText));
     TrackBar1->setValue(reading.Cents);
-    SpeakNote(*this, &reading);
+    SpeakBlock(*this, analysis, &reading);
   } else {
     // The meter keeps its last position.
     NoteLabel->clear();
     CentLabel->clear();
-    SpeakNote(*this, nullptr);
+    SpeakBlock(*this, analysis, nullptr);
   }
 }

@@ -12,10 +12,38 @@ QImage& TImage::Bitmap() {
   return bitmap_;
 }
 
+void TImage::Record(const Stroke& stroke) {
+  // A fill over the whole bitmap hides everything before it.
+  if (stroke.Fill && stroke.Area.contains(bitmap_.rect())) strokes_.clear();
+  strokes_.push_back(stroke);
+}
+
+void TImage::Paint(QPainter& painter, qreal ratio) const {
+  if (ratio == 1.0) {
+    painter.drawImage(0, 0, bitmap_);
+    return;
+  }
+  // The bitmap's pixel (x, y) is the square from (x, y) to (x + 1, y + 1): a one-pixel line
+  // through pixel centres covers the same pixels at any ratio.
+  painter.save();
+  painter.setClipRect(bitmap_.rect());
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  const QPointF centre(0.5, 0.5);
+  for (const Stroke& stroke : strokes_) {
+    if (stroke.Fill) {
+      painter.fillRect(stroke.Area, Qt::white);
+    } else {
+      painter.drawLine(QPointF(stroke.Line.p1()) + centre, QPointF(stroke.Line.p2()) + centre);
+    }
+  }
+  painter.restore();
+}
+
 void TImage::paintEvent(QPaintEvent*) {
   if (bitmap_.isNull()) return;  // no picture yet: the parent shows through
   QPainter painter(this);
-  painter.drawImage(0, 0, bitmap_);
+  Paint(painter, devicePixelRatioF());
 }
 
 TCanvas::TCanvas(TImage& image) : image_(image), painter_(&image.Bitmap()) {
@@ -30,7 +58,9 @@ TCanvas::~TCanvas() {
 }
 
 void TCanvas::FillRect(int left, int top, int right, int bottom) {
-  painter_.fillRect(QRect(left, top, right - left, bottom - top), painter_.brush());
+  const QRect area(left, top, right - left, bottom - top);
+  painter_.fillRect(area, painter_.brush());
+  image_.Record({true, area, {}});
 }
 
 void TCanvas::MoveTo(int x, int y) { pen_position_ = QPoint(x, y); }
@@ -38,5 +68,6 @@ void TCanvas::MoveTo(int x, int y) { pen_position_ = QPoint(x, y); }
 void TCanvas::LineTo(int x, int y) {
   const QPoint to(x, y);
   painter_.drawLine(pen_position_, to);
+  image_.Record({false, {}, QLine(pen_position_, to)});
   pen_position_ = to;
 }

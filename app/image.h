@@ -1,12 +1,19 @@
 // The oscilloscope's picture: a control that shows a bitmap, and a canvas that draws on it with a
 // current pen position (move to, line to). The bitmap is made on first use at the control's own
 // size; whatever is drawn outside it is clipped.
+//
+// On a screen with more device pixels than logical ones (HiDPI), the same strokes are drawn again
+// at the screen's resolution, smoothly, instead of enlarging the bitmap's pixels; at a ratio of 1
+// the bitmap is shown as it is.
 #pragma once
 
 #include <QImage>
+#include <QLine>
 #include <QPainter>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
+#include <vector>
 
 class TImage : public QWidget {
  public:
@@ -15,11 +22,23 @@ class TImage : public QWidget {
   bool HasPicture() const { return !bitmap_.isNull(); }
   QImage& Bitmap();  // made on first use, white
 
+  // What the canvas drew since the bitmap was last covered: a fill, or a line.
+  struct Stroke {
+    bool Fill;
+    QRect Area;  // a fill
+    QLine Line;  // a line, both ends drawn
+  };
+  void Record(const Stroke& stroke);
+
+  // Paints the picture for a device of `ratio` device pixels to a logical one.
+  void Paint(QPainter& painter, qreal ratio) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QImage bitmap_;
+  std::vector<Stroke> strokes_;
 };
 
 // Draws on an image's bitmap with a solid white brush and a solid black one-pixel pen, without

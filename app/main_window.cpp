@@ -41,9 +41,15 @@ void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& an
   }
 }
 
-void TForm1::Button1Click() { capture_.Start(); }
+void TForm1::Button1Click() {
+  capture_.Start();
+  if (capture_.Capturing != 0) SpeakRecording(*this, true);
+}
 
-void TForm1::StopButtonClick() { capture_.Stop(); }
+void TForm1::StopButtonClick() {
+  capture_.Stop();
+  SpeakRecording(*this, capture_.Capturing != 0);
+}
 
 void TForm1::Button2Click() { ShowDeviceReport(); }
 

@@ -2,11 +2,15 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdlib>
+#include <limits>
 
 #include "image.h"
+#include "shape.h"
 #include "main_window.h"
 #include "track_bar.h"
 
@@ -14,6 +18,7 @@ namespace {
 
 constexpr char kNoReadingYet[] = "no reading yet";
 constexpr char kNoSteadyReading[] = "no steady reading";
+constexpr char kStopped[] = "stopped";
 
 // Every setting of a name or a description is passed on to the screen reader; a steady tone gives
 // the same words block after block, so they are set only when they differ.
@@ -26,12 +31,78 @@ void SetDescription(QWidget* control, const QString& description) {
   }
 }
 
+// The cents meter offers its position as a value only while it shows a steady reading; after an
+// unsteady block or Stop it stays where it was on screen, but tells a screen reader no number.
+class MeterAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit MeterAccessible(TTrackBar* meter) : QAccessibleWidget(meter, QAccessible::Slider) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) {
+      return Meter()->HoldsReading() ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+    }
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QVariant currentValue() const override { return Meter()->value(); }
+  void setCurrentValue(const QVariant&) override {}  // only the readings move it
+  QVariant maximumValue() const override { return Meter()->maximum(); }
+  QVariant minimumValue() const override { return Meter()->minimum(); }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  TTrackBar* Meter() const { return static_cast<TTrackBar*>(widget()); }
+};
+
+// The readout a screen reader user tabs to. A screen reader reads the name of the focused object
+// afresh when its value changes, and the value here counts the phrases announced; the role is
+// one whose focused form is said as its name.
+class ReadoutAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit ReadoutAccessible(ReadoutAnnouncer* announcer)
+      : QAccessibleWidget(announcer, QAccessible::Note), announcer_(*announcer) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return QStringLiteral("Note");
+    return QAccessibleWidget::text(t);
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QVariant currentValue() const override { return announcer_.Announced(); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return std::numeric_limits<int>::max(); }
+  QVariant minimumValue() const override { return 0; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  const ReadoutAnnouncer& announcer_;
+};
+
 // The oscilloscope is a picture to a screen reader, not an empty panel.
-QAccessibleInterface* ScopeAccessible(const QString&, QObject* object) {
+QAccessibleInterface* ControlAccessible(const QString&, QObject* object) {
+  if (auto* announcer = dynamic_cast<ReadoutAnnouncer*>(object)) {
+    return new ReadoutAccessible(announcer);
+  }
   if (auto* image = dynamic_cast<TImage*>(object)) {
     return new QAccessibleWidget(image, QAccessible::Graphic);
   }
+  if (auto* meter = dynamic_cast<TTrackBar*>(object)) return new MeterAccessible(meter);
   return nullptr;
+}
+
+void MeterHoldsReading(TForm1& form, bool holds, const QString& words) {
+  if (form.TrackBar1->HoldsReading() != holds) {
+    form.TrackBar1->SetHoldsReading(holds);
+    // The value appears or goes: a screen reader reads the meter afresh.
+    QAccessibleEvent event(form.TrackBar1, QAccessible::StateChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+  SetDescription(form.TrackBar1, words);
+}
+
+double SecondsSince(const QElapsedTimer& elapsed) {
+  return static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
 }
 
 }  // namespace
@@ -60,10 +131,11 @@ QString NoteSpeech(const NoteReading& reading) {
 
 void DescribeControls(TForm1& form) {
   static const bool kFactoryInstalled = [] {
-    QAccessible::installFactory(ScopeAccessible);
+    QAccessible::installFactory(ControlAccessible);
     return true;
   }();
   (void)kFactoryInstalled;
+  new ReadoutAnnouncer(form.GroupBox2, form.Shape2->geometry(), form.Button1);
 
   SetName(form.FreqLabel, QStringLiteral("Frequency, ") + kNoReadingYet);
   SetDescription(form.FreqLabel, QStringLiteral("Pitch of the sound at the input, in hertz"));
@@ -82,19 +154,85 @@ void DescribeControls(TForm1& form) {
                  QStringLiteral("Show what the default sound output and input devices support"));
 }
 
-void SpeakFrequency(TForm1& form, const BlockAnalysis& analysis) {
+void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const NoteReading* reading) {
   SetName(form.FreqLabel, FrequencySpeech(form.FreqLabel->text(), analysis));
-}
-
-void SpeakNote(TForm1& form, const NoteReading* reading) {
   if (reading == nullptr) {
-    // The meter keeps its last position, and so its description.
+    // The meter keeps its last position on screen, but no longer claims it as a reading.
     SetName(form.NoteLabel, QStringLiteral("Note, ") + kNoSteadyReading);
     SetName(form.CentLabel, QStringLiteral("Cents, ") + kNoSteadyReading);
-    return;
+    MeterHoldsReading(form, false, kNoSteadyReading);
+  } else {
+    const QString cents = CentsSpeech(reading->Cents);
+    SetName(form.NoteLabel, NoteSpeech(*reading));
+    SetName(form.CentLabel, cents);
+    MeterHoldsReading(form, true, cents);
   }
-  const QString cents = CentsSpeech(reading->Cents);
-  SetName(form.NoteLabel, NoteSpeech(*reading));
-  SetName(form.CentLabel, cents);
-  SetDescription(form.TrackBar1, cents);
+  if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Block(analysis, reading);
+}
+
+void SpeakRecording(TForm1& form, bool recording) {
+  if (!recording) {
+    // The last reading stays on screen; its words say it is no longer live.
+    SetName(form.FreqLabel,
+            QStringLiteral("Frequency %1 hertz, %2").arg(form.FreqLabel->text(), kStopped));
+    SetName(form.NoteLabel, QStringLiteral("Note, ") + kStopped);
+    SetName(form.CentLabel, QStringLiteral("Cents, ") + kStopped);
+    MeterHoldsReading(form, false, kStopped);
+  }
+  if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Recording(recording);
+}
+
+ReadoutAnnouncer::ReadoutAnnouncer(QWidget* parent, const QRect& panel, QWidget* previous)
+    : QWidget(parent), previous_(previous) {
+  setObjectName(QStringLiteral("NoteAnnouncer"));
+  setGeometry(panel);
+  setAttribute(Qt::WA_TransparentForMouseEvents);  // the panel beneath stays as it is
+  elapsed_.start();
+  clock_ = [this] { return SecondsSince(elapsed_); };
+  QAccessible::installActivationObserver(this);
+  accessibilityActiveChanged(QAccessible::isActive());
+}
+
+ReadoutAnnouncer::~ReadoutAnnouncer() { QAccessible::removeActivationObserver(this); }
+
+void ReadoutAnnouncer::accessibilityActiveChanged(bool active) {
+  active_ = active;
+  setFocusPolicy(active ? Qt::TabFocus : Qt::NoFocus);
+  if (active) QWidget::setTabOrder(previous_, this);
+}
+
+void ReadoutAnnouncer::Block(const BlockAnalysis& analysis, const NoteReading* reading) {
+  const QString note = reading != nullptr ? QString::fromStdString(reading->NoteName) : QString();
+  Announce(pace_.Block(analysis, note, reading != nullptr ? reading->Cents : 0, clock_()));
+}
+
+void ReadoutAnnouncer::Recording(bool recording) {
+  Announce(pace_.Recording(recording, clock_()));
+}
+
+// Only the focused readout speaks: elsewhere a change is noise a screen reader drops.
+void ReadoutAnnouncer::Announce(const QString& phrase) {
+  if (phrase.isEmpty() || !hasFocus() || !active_) return;
+  setAccessibleName(phrase);
+  ++announced_;
+  QAccessibleValueChangeEvent event(this, announced_);
+  QAccessible::updateAccessibility(&event);
+}
+
+// Arriving at the readout, a screen reader reads its name: everything that holds now.
+void ReadoutAnnouncer::focusInEvent(QFocusEvent* event) {
+  setAccessibleName(pace_.Current());
+  QWidget::focusInEvent(event);
+}
+
+void ReadoutAnnouncer::focusOutEvent(QFocusEvent* event) {
+  setAccessibleName(QString());
+  QWidget::focusOutEvent(event);
+}
+
+ReadoutAnnouncer* Announcer(TForm1& form) {
+  for (QObject* child : form.GroupBox2->children()) {
+    if (auto* announcer = dynamic_cast<ReadoutAnnouncer*>(child)) return announcer;
+  }
+  return nullptr;
 }

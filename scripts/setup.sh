@@ -25,6 +25,7 @@ packages=(
   pulseaudio pulseaudio-utils sox
   pipewire pipewire-pulse wireplumber dbus-daemon
   xvfb xauth x11-utils xdotool imagemagick libxcb1-dev
+  at-spi2-core python3-pyatspi python3-gi
   fonts-liberation2 fonts-dejavu-core fontconfig
   time strace
   python3 librsvg2-bin dpkg-dev desktop-file-utils appstream lintian groff-base

@@ -1,6 +1,7 @@
 // One analysed block on screen: the frequency and its colour, note and cents only for a stable
 // reading, the meter that keeps its place otherwise, and the oscilloscope trace pixel by pixel.
 #include <QLabel>
+#include <QPainter>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -209,4 +210,56 @@ TEST_F(BlockReadoutTest, ImageShowsTheNewTrace) {
   EXPECT_EQ(form.Image1->grab().toImage().convertToFormat(bitmap.format()), bitmap);
 }
 
+// On a HiDPI screen the picture is drawn at the screen's resolution: a guide is one logical pixel
+// of crisp device rows, the slopes of the trace are smoothed, and no bitmap pixel is enlarged.
+// At a ratio of 1 the bitmap itself is shown.
+TEST_F(BlockReadoutTest, AtRatioTwoTheTraceIsDrawnAtTheScreensResolution) {
+  Show(testsig::Sine(440.0, 10000.0));
+  const QImage& bitmap = Scope();
+
+  QImage plain(bitmap.size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&plain);
+    form.Image1->Paint(painter, 1.0);
+  }
+  EXPECT_EQ(plain, bitmap);
+
+  QImage hidpi(bitmap.size() * 2, QImage::Format_RGB32);
+  hidpi.setDevicePixelRatio(2.0);
+  hidpi.fill(Qt::red);  // shows whatever is left unpainted
+  {
+    QPainter painter(&hidpi);
+    form.Image1->Paint(painter, 2.0);
+  }
+  int red = 0, grey = 0, uneven_squares = 0;
+  for (int y = 0; y < hidpi.height(); ++y) {
+    for (int x = 0; x < hidpi.width(); ++x) {
+      const QRgb p = hidpi.pixel(x, y);
+      red += p == qRgb(255, 0, 0);
+      grey += p != qRgb(0, 0, 0) && p != qRgb(255, 255, 255) && p != qRgb(255, 0, 0);
+      if (x % 2 == 0 && y % 2 == 0) {
+        uneven_squares += p != hidpi.pixel(x + 1, y) || p != hidpi.pixel(x, y + 1) ||
+                          p != hidpi.pixel(x + 1, y + 1);
+      }
+    }
+  }
+  EXPECT_EQ(red, 0) << "the picture leaves device pixels unpainted";
+  EXPECT_GT(grey, 100) << "the slopes are not smoothed";
+  EXPECT_GT(uneven_squares, 100) << "the picture is the bitmap with its pixels doubled";
+  // The upper guide (logical row 40) is device rows 80 and 81, black; the rows beside it white,
+  // but where the trace crosses.
+  const auto count = [&hidpi](int row, QRgb colour) {
+    int n = 0;
+    for (int x = 0; x < hidpi.width(); ++x) n += hidpi.pixel(x, row) == colour;
+    return n;
+  };
+  for (int row : {2 * kUpperGuide, 2 * kUpperGuide + 1, 2 * kLowerGuide, 2 * kLowerGuide + 1}) {
+    EXPECT_GT(count(row, qRgb(0, 0, 0)), hidpi.width() * 9 / 10) << "row " << row;
+  }
+  for (int row : {2 * kUpperGuide - 1, 2 * kUpperGuide + 2}) {
+    EXPECT_GT(count(row, qRgb(255, 255, 255)), hidpi.width() * 3 / 4) << "row " << row;
+  }
+}
+
 }  // namespace
+

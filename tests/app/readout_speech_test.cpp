@@ -12,6 +12,8 @@
 #include "image.h"
 #include "readout_speech.h"
 #include "signals.h"
+#include "speech_pace.h"
+#include "scripted_wave.h"
 #include "track_bar.h"
 #include "window_fixture.h"
 
@@ -132,16 +134,105 @@ TEST_F(ReadoutSpeechTest, WordsFollowEveryBlock) {
       EXPECT_EQ(Name(form.CentLabel), "Cents, no steady reading");
     }
     EXPECT_EQ(Name(form.TrackBar1), "Cents deviation");
-    EXPECT_EQ(Description(form.TrackBar1), meter_words);
 
-    // The meter's value is its position in cents, within -50..50.
+    // The meter's value is its position in cents, within -50..50, while it shows a steady
+    // reading; after an unsteady block it stays put on screen but claims nothing.
     QAccessibleValueInterface* value = Accessible(form.TrackBar1)->valueInterface();
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->currentValue().toInt(), form.TrackBar1->value());
-    EXPECT_EQ(value->minimumValue().toInt(), -50);
-    EXPECT_EQ(value->maximumValue().toInt(), 50);
+    if (c.stable) {
+      EXPECT_EQ(Description(form.TrackBar1), meter_words);
+      ASSERT_NE(value, nullptr);
+      EXPECT_EQ(value->currentValue().toInt(), form.TrackBar1->value());
+      EXPECT_EQ(value->minimumValue().toInt(), -50);
+      EXPECT_EQ(value->maximumValue().toInt(), 50);
+    } else {
+      EXPECT_EQ(Description(form.TrackBar1), "no steady reading");
+    }
   }
   EXPECT_TRUE(meter_words.endsWith("flat")) << "434 Hz was the last steady block";
+}
+
+// Stop leaves the last reading on screen; its words say it is no longer live.
+TEST_F(ReadoutSpeechTest, AfterStopNothingClaimsASteadyReading) {
+  form.Button1Click();
+  ASSERT_EQ(form.Capture().Capturing, 1);
+  Show(testsig::Sine(261.63, 5000.0));
+  ASSERT_EQ(form.NoteLabel->text(), "C");
+  const QString shown = form.FreqLabel->text();
+  form.StopButtonClick();
+  ASSERT_EQ(form.Capture().Capturing, 0);
+
+  EXPECT_EQ(Name(form.FreqLabel), "Frequency " + shown + " hertz, stopped");
+  EXPECT_EQ(Name(form.NoteLabel), "Note, stopped");
+  EXPECT_EQ(Name(form.CentLabel), "Cents, stopped");
+  EXPECT_EQ(Description(form.TrackBar1), "stopped");
+  // The pixels' captions stay as the last block left them.
+  EXPECT_EQ(form.FreqLabel->text(), shown);
+  EXPECT_EQ(form.NoteLabel->text(), "C");
+}
+
+// Assistive technology switched on for one test, and off again whatever happens.
+class ActiveAssistiveTechnology {
+ public:
+  ActiveAssistiveTechnology() { QAccessible::setActive(true); }
+  ~ActiveAssistiveTechnology() { QAccessible::setActive(false); }
+};
+
+// Without assistive technology the readout is never focused; with it, Tab from Start reaches it,
+// and while it has the focus its name is the latest phrase and its value counts the phrases.
+TEST_F(ReadoutSpeechTest, TheReadoutTakesFocusAndSpeaksOnlyWithAssistiveTechnology) {
+  ReadoutAnnouncer* announcer = Announcer(form);
+  ASSERT_NE(announcer, nullptr);
+  ShowActive();
+  ASSERT_FALSE(QAccessible::isActive()) << "the tests run without assistive technology";
+  EXPECT_EQ(announcer->focusPolicy(), Qt::NoFocus);
+  // It paints nothing over the note's panel.
+  EXPECT_FALSE(announcer->autoFillBackground());
+  EXPECT_TRUE(announcer->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+  ActiveAssistiveTechnology active;
+  EXPECT_EQ(announcer->focusPolicy(), Qt::TabFocus);
+  double now = 0.0;
+  announcer->SetClock([&now] { return now; });
+  form.Button1->setFocus();
+  QTest::keyClick(form.Button1, Qt::Key_Tab);
+  ASSERT_TRUE(announcer->hasFocus()) << "Tab from Start does not reach the readout";
+  QAccessibleInterface* face = Accessible(announcer);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->text(QAccessible::Name), "stopped");
+
+  struct Step {
+    double at;
+    std::function<void()> act;
+    const char* name;  // null: the reading shown, in words
+    int announced;
+  };
+  const Step kSteps[] = {
+      {0.0, [&] { form.Button1Click(); }, "recording", 1},
+      {0.5, [&] { Show(testsig::Sine(261.63, 5000.0)); }, "recording", 1},
+      {1.0, [&] { Show(testsig::Sine(261.63, 5000.0)); }, nullptr, 2},
+      {2.5, [&] { Show(testsig::Sine(277.18, 5000.0)); }, nullptr, 3},
+      {4.0, [&] { form.StopButtonClick(); }, "stopped", 4},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.at);
+    now = step.at;
+    step.act();
+    const QString shown =
+        NoteWords(form.NoteLabel->text()) + ", " + WordsForCaption(form.CentLabel->text());
+    EXPECT_EQ(face->text(QAccessible::Name), step.name != nullptr ? step.name : shown);
+    ASSERT_NE(face->valueInterface(), nullptr);
+    EXPECT_EQ(face->valueInterface()->currentValue().toInt(), step.announced);
+  }
+
+  // Elsewhere it says nothing new; arriving again, it says what holds.
+  form.Button1->setFocus();
+  now = 10.0;
+  form.Button1Click();
+  EXPECT_EQ(announcer->Announced(), 4);
+  form.Button1->setFocus();
+  QTest::keyClick(form.Button1, Qt::Key_Tab);
+  EXPECT_EQ(face->text(QAccessible::Name), "no reading");
+  EXPECT_NE(form.NoteLabel->text(), "C") << "the second tone was not read";
 }
 
 }  // namespace

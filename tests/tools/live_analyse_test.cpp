@@ -168,6 +168,63 @@ TEST_F(SharedServer, OnATerminalOneLineIsRedrawnColouredUnlessNoColor) {
   }
 }
 
+// What the terminal shows of each redraw: the text after each carriage return, escape sequences
+// left out.
+std::vector<std::string> Redraws(const std::string& out) {
+  std::vector<std::string> shown;
+  for (std::size_t at = out.find('\r'); at != std::string::npos; at = out.find('\r', at + 1)) {
+    std::string line;
+    for (std::size_t i = at + 1; i < out.size() && out[i] != '\r' && out[i] != '\n'; ++i) {
+      if (out[i] == '\x1b') {
+        i = out.find_first_not_of("[0123456789;", i + 1);
+        continue;
+      }
+      line += out[i];
+    }
+    shown.push_back(line);
+  }
+  return shown;
+}
+
+// On a 40-column terminal the line fits without its meter, redrawn in place with no line added;
+// narrowed to 20 columns, the note and cents alone.
+TEST_F(SharedServer, OnANarrowTerminalTheLineFitsAndFollowsAResize) {
+  LiveTool tool({"--live"}, {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, LiveTool::Output::kTerminal,
+                40);
+  const auto reads_a = [](const std::string& out) { return out.find(" Hz  A ") != std::string::npos; };
+  ASSERT_TRUE(tool.WaitForOutput(reads_a, kReadingBound)) << tool.Out() << tool.Err();
+  const std::size_t wide = tool.Out().size();
+  tool.Resize(20);
+  // The resize is answered by a redraw that erases down from the line's first row.
+  const auto redrawn = [wide](const std::string& out) {
+    return out.find("\x1b[J", wide) != std::string::npos;
+  };
+  ASSERT_TRUE(tool.WaitForOutput(redrawn, kReadingBound)) << tool.Out();
+  const auto reads_a_alone = [](const std::string& out) {
+    const std::vector<std::string> shown = Redraws(out);
+    return !shown.empty() && shown.back().rfind("A ", 0) == 0;
+  };
+  ASSERT_TRUE(tool.WaitForOutput(reads_a_alone, kReadingBound)) << tool.Out();
+  tool.Signal(SIGINT);
+  ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Err();
+
+  const std::string& out = tool.Out();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "each update added a line";
+  const std::size_t resized = out.find("\x1b[J", wide);
+  const std::vector<std::string> before = Redraws(out.substr(0, resized));
+  const std::vector<std::string> after = Redraws(out.substr(resized));
+  ASSERT_GE(before.size(), 1u);
+  for (const std::string& line : before) {
+    EXPECT_LT(line.size(), 40u) << line;
+    EXPECT_EQ(line.find('['), std::string::npos) << "no room for the meter: " << line;
+  }
+  for (const std::string& line : after) {
+    if (line.empty()) continue;  // the erasing before the redraw
+    EXPECT_LT(line.size(), 20u) << line;
+    EXPECT_EQ(line.find("Hz"), std::string::npos) << line;
+  }
+}
+
 // A server of the test's own, in a fresh directory, stopped and removed at the end.
 class OwnServer {
  public:

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,7 +53,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 LiveTool::LiveTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env,
-                   Output output) {
+                   Output output, unsigned short columns) {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "sonimet-live-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -64,7 +65,7 @@ LiveTool::LiveTool(const std::vector<std::string>& args, const std::vector<EnvCh
     int terminal = -1;
     winsize size{};
     size.ws_row = 24;
-    size.ws_col = 100;
+    size.ws_col = columns;
     // Raw, so the bytes read are the bytes written (no newline turned into CR LF).
     termios mode{};
     cfmakeraw(&mode);
@@ -148,6 +149,15 @@ bool LiveTool::WaitForOutput(const std::function<bool(const std::string&)>& done
 
 void LiveTool::Signal(int signal_number) {
   if (!status_) kill(pid_, signal_number);
+}
+
+void LiveTool::Resize(unsigned short columns) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  ioctl(out_fd_, TIOCSWINSZ, &size);
+  // The program is not in the terminal's session, so the terminal's own signal would not reach it.
+  Signal(SIGWINCH);
 }
 
 void LiveTool::CloseOutput() {

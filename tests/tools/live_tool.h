@@ -18,8 +18,9 @@ class LiveTool {
   // name and value; no value removes the variable
   using EnvChange = std::pair<std::string, std::optional<std::string>>;
 
+  // A terminal is `columns` wide.
   LiveTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {},
-           Output output = Output::kPipe);
+           Output output = Output::kPipe, unsigned short columns = 100);
   ~LiveTool();  // a program still running is killed
   LiveTool(const LiveTool&) = delete;
   LiveTool& operator=(const LiveTool&) = delete;
@@ -31,6 +32,8 @@ class LiveTool {
   bool WaitForOutput(const std::function<bool(const std::string&)>& done,
                      std::chrono::milliseconds bound);
   void Signal(int signal_number);
+  // The terminal takes a new width and tells the program, as a terminal window does.
+  void Resize(unsigned short columns);
   void CloseOutput();  // as a reader that goes away (`| head`)
 
   // The exit status (the signal number, negated, when it did not exit); nothing when the program

@@ -100,4 +100,89 @@ TEST(TerminalReadout, EachBlockRedrawsOneLineInPlace) {
   }
 }
 
+// What a terminal shows of a line: no carriage return, no escape sequence.
+std::string Visible(const std::string& text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') continue;
+    if (text[i] == '\x1b') {
+      i = text.find_first_not_of("[0123456789;", i + 1);
+      continue;
+    }
+    shown += text[i];
+  }
+  return shown;
+}
+
+// The line fits the terminal, one column to spare: the meter goes first, then all but the note
+// and cents.
+TEST(TerminalReadout, TheLineFitsTheTerminalsWidth) {
+  const BlockAnalysis a440 = AnalyseBlock(testsig::Sine(440, 8000));
+  ASSERT_TRUE(a440.Stable);
+  const std::string whole = "   440.0 Hz  A   -1%  [--------==|==--------]  steady";
+  const std::string no_meter = "   440.0 Hz  A   -1%  steady";
+  struct Case {
+    int columns;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {0, whole},  // unknown: the whole line, as before
+      {200, whole},
+      {static_cast<int>(whole.size()) + 1, whole},
+      {static_cast<int>(whole.size()), no_meter},
+      {40, no_meter},
+      {static_cast<int>(no_meter.size()) + 1, no_meter},
+      {static_cast<int>(no_meter.size()), "A   -1%"},
+      {20, "A   -1%"},
+      {8, "A   -1%"},
+      {5, "A   "},
+      {1, ""},
+  };
+  for (const bool colour : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.columns) + (colour ? " columns, colour" : " columns"));
+      TerminalReadout readout(TerminalStyle{colour, true});
+      EXPECT_EQ(readout.Resize(c.columns), "") << "nothing drawn yet, nothing to redraw";
+      const std::string line = readout.Redraw(a440);
+      EXPECT_EQ(Visible(line), c.shown);
+      EXPECT_EQ(line.front(), '\r');
+      EXPECT_EQ(line.find('\n'), std::string::npos);
+      EXPECT_EQ(HasColourCodes(line), colour && !c.shown.empty());
+    }
+  }
+}
+
+// A resize redraws the last line at once at the new width. A terminal that narrowed has rewrapped
+// the longer line onto more rows, and the cursor is on the last of them: the redraw goes up to
+// the first and erases down from there, so no stale row stays behind.
+TEST(TerminalReadout, AResizeRedrawsTheLastLineAtTheNewWidth) {
+  const BlockAnalysis a440 = AnalyseBlock(testsig::Sine(440, 8000));
+  TerminalReadout readout(TerminalStyle{false, true});
+  readout.Resize(100);
+  const std::string whole = Visible(readout.Redraw(a440));
+  ASSERT_EQ(whole.size(), 53u);
+  struct Step {
+    int columns;
+    std::string redraw;
+  };
+  const Step steps[] = {
+      {100, ""},  // not a change
+      {40, "\r\x1b[1A\x1b[J   440.0 Hz  A   -1%  steady\x1b[K"},  // 53 columns were two rows
+      {20, "\r\x1b[1A\x1b[JA   -1%\x1b[K"},                          // 28 were two rows
+      {10, "\r\x1b[JA   -1%\x1b[K"},                                  // 7 stay one
+      {3, "\r\x1b[2A\x1b[JA \x1b[K"},                                 // 7 were three rows
+      {80, "\r\x1b[J   440.0 Hz  A   -1%  [--------==|==--------]  steady\x1b[K"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.columns);
+    EXPECT_EQ(readout.Resize(step.columns), step.redraw);
+  }
+  // Without escape sequences the line is written again over what the row holds.
+  TerminalReadout dumb(TerminalStyle{false, false});
+  dumb.Resize(100);
+  dumb.Redraw(a440);
+  EXPECT_EQ(dumb.Resize(40), "\r   440.0 Hz  A   -1%  steady" + std::string(25, ' '));
+}
+
 }  // namespace
+

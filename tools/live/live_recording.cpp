@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -45,7 +46,9 @@ constexpr double kLongest = 100.0 * 365 * 24 * 3600;
 constexpr int kLongestInterval = 24 * 3600 * 1000;
 
 // SIGINT and SIGTERM reach the event loop through a pipe: the handler does nothing but write.
+// SIGWINCH, a terminal resized, comes through a pipe of its own and ends nothing.
 int signal_pipe[2] = {-1, -1};
+int resize_pipe[2] = {-1, -1};
 volatile sig_atomic_t end_signalled = 0;
 
 void OnEndSignal(int signal_number) {
@@ -54,6 +57,30 @@ void OnEndSignal(int signal_number) {
   const char byte = static_cast<char>(signal_number);
   [[maybe_unused]] const ssize_t written = write(signal_pipe[1], &byte, 1);
   errno = saved_errno;
+}
+
+void OnResize(int /*signal_number*/) {
+  const int saved_errno = errno;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t written = write(resize_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+// The width of the terminal on standard output; 0 when it cannot be told.
+int TerminalColumns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+// Resizes are taken only on a terminal; SA_RESTART, so that they interrupt no write.
+bool WatchResizes() {
+  if (pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return sigaction(SIGWINCH, &action, nullptr) == 0;
 }
 
 sigset_t EndSignals() {
@@ -253,6 +280,19 @@ int LiveRecording::Run() {
         }
       });
       arm();
+    }
+    std::unique_ptr<QSocketNotifier> resize_notifier;
+    if (terminal_ && WatchResizes()) {
+      readout_.Resize(TerminalColumns());
+      resize_notifier = std::make_unique<QSocketNotifier>(resize_pipe[0], QSocketNotifier::Read);
+      QObject::connect(resize_notifier.get(), &QSocketNotifier::activated, this, [this] {
+        char drained[16];
+        while (read(resize_pipe[0], drained, sizeof drained) > 0) {
+        }
+        if (ended_) return;
+        text_ += readout_.Resize(TerminalColumns());
+        Flush();
+      });
     }
     QSocketNotifier signal_notifier(signal_pipe[0], QSocketNotifier::Read);
     QObject::connect(&signal_notifier, &QSocketNotifier::activated, this, [this] {

@@ -1,5 +1,7 @@
 #include "terminal_readout.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -18,6 +20,7 @@ constexpr std::string_view kDarkGreen = "\x1b[32m";
 constexpr std::string_view kRed = "\x1b[1;31m";
 constexpr std::string_view kPlain = "\x1b[0m";
 constexpr std::string_view kEraseToEnd = "\x1b[K";
+constexpr std::string_view kEraseDown = "\x1b[J";
 
 // The last matching rule wins, as on the window: overload over unsteady over steady.
 std::string_view StateWord(const BlockAnalysis& analysis) {
@@ -61,29 +64,72 @@ std::string CentsMeter(std::int32_t cents) {
 }
 
 std::string TerminalReadout::Redraw(const BlockAnalysis& analysis) {
-  std::string note, cents;
+  shown_.Frequency = analysis.Frequency;
+  shown_.Stable = analysis.Stable;
+  shown_.Overload = analysis.Overload;
+  shown_.Note.clear();
+  shown_.Cents.clear();
   if (analysis.Stable) {
     NoteReading reading = NameNote(analysis.Frequency);
-    note = std::move(reading.NoteName);
-    cents = std::move(reading.CentsText);
+    shown_.Note = std::move(reading.NoteName);
+    shown_.Cents = std::move(reading.CentsText);
     meter_cents_ = reading.Cents;
   }
-  char frequency[16], rest[32];
-  std::snprintf(frequency, sizeof frequency, "%8s", FrequencyText(analysis.Frequency).c_str());
-  std::snprintf(rest, sizeof rest, " Hz  %-2s %4s  ", note.c_str(), cents.c_str());
+  return Draw("\r");
+}
+
+std::string TerminalReadout::Resize(int columns) {
+  const int before = columns_;
+  columns_ = std::max(columns, 0);
+  if (!drawn_ || columns_ == before) return "";
+  std::string prefix = "\r";
+  // Only a terminal that takes escape sequences can be sent back up; the others get the line
+  // again on the row the cursor is on.
+  if (style_.EraseLine) {
+    const int rows_up =
+        columns_ > 0 && last_width_ > 0 ? static_cast<int>((last_width_ - 1) / static_cast<std::size_t>(columns_)) : 0;
+    if (rows_up > 0) prefix += "\x1b[" + std::to_string(rows_up) + "A";
+    prefix += kEraseDown;
+  }
+  return Draw(prefix);
+}
+
+std::string TerminalReadout::Draw(std::string_view prefix) {
+  BlockAnalysis verdict;
+  verdict.Stable = shown_.Stable;
+  verdict.Overload = shown_.Overload;
+  char frequency[16], rest[32], note_cents[32];
+  std::snprintf(frequency, sizeof frequency, "%8s", FrequencyText(shown_.Frequency).c_str());
+  std::snprintf(rest, sizeof rest, " Hz  %-2s %4s  ", shown_.Note.c_str(), shown_.Cents.c_str());
+  std::snprintf(note_cents, sizeof note_cents, "%-2s %4s", shown_.Note.c_str(),
+                shown_.Cents.c_str());
   const std::string meter = CentsMeter(meter_cents_);
-  const std::string_view state = StateWord(analysis);
+  const std::string_view state = StateWord(verdict);
 
-  // Colour marks the frequency and the state word, as the window colours its frequency.
-  const std::string_view colour = style_.Colour ? StateColour(analysis) : "";
+  // The richest line that fits without reaching the last column (a line that fills it leaves
+  // the cursor waiting to wrap).
+  const std::size_t room = columns_ > 0 ? static_cast<std::size_t>(columns_ - 1) : SIZE_MAX;
+  const std::size_t head = std::string_view(frequency).size() + std::string_view(rest).size();
+  const std::size_t whole = head + meter.size() + 2 + state.size();
+  const std::size_t without_meter = head + state.size();
+
+  // Colour marks the frequency and the state word, as the window colours its frequency; on the
+  // narrowest line, the note and cents it keeps.
+  const std::string_view colour = style_.Colour ? StateColour(verdict) : "";
   const std::string_view plain = style_.Colour ? kPlain : "";
-  std::string line = "\r";
-  line.append(colour).append(frequency).append(plain);
-  line.append(rest).append(meter).append("  ");
-  line.append(colour).append(state).append(plain);
+  std::string line(prefix);
+  std::size_t width = 0;
+  if (whole <= room || without_meter <= room) {
+    line.append(colour).append(frequency).append(plain).append(rest);
+    if (whole <= room) line.append(meter).append("  ");
+    line.append(colour).append(state).append(plain);
+    width = whole <= room ? whole : without_meter;
+  } else {
+    const std::string_view kept = std::string_view(note_cents).substr(0, room);
+    if (!kept.empty()) line.append(colour).append(kept).append(plain);
+    width = kept.size();
+  }
 
-  const std::size_t width = std::string_view(frequency).size() + std::string_view(rest).size() +
-                            meter.size() + 2 + state.size();
   if (style_.EraseLine) {
     line += kEraseToEnd;
   } else if (last_width_ > width) {

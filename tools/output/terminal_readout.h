@@ -1,12 +1,14 @@
 // The live reading on a terminal: one line, redrawn in place each block, with what the tuner's
 // window shows: the frequency, the note and cents of a steady reading, a cents meter from -50 to
 // +50 with the +-10 band marked, and the state in a word (steady, unsteady or overload), coloured
-// as the window colours the frequency when colour is wanted.
+// as the window colours the frequency when colour is wanted. The line fits the terminal's width:
+// narrower than the whole line, the meter goes; narrower still, only the note and cents stay.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "block_analysis.h"
 
@@ -32,6 +34,11 @@ class TerminalReadout {
   // of whatever the previous line left beyond it. Never a newline.
   std::string Redraw(const BlockAnalysis& analysis);
 
+  // The terminal's width in columns (0: unknown, the whole line is drawn). Answers the text that
+  // redraws the last line at the new width, or nothing when no line is drawn. A terminal that
+  // narrows rewraps the line it holds onto more rows; the redraw goes back up over them first.
+  std::string Resize(int columns);
+
   // What ends the displayed line before other output follows: a newline when a line stands
   // unfinished, else nothing.
   std::string Finish() {
@@ -41,7 +48,17 @@ class TerminalReadout {
   }
 
  private:
+  struct Shown {  // what the last line showed
+    float Frequency = 0;
+    bool Stable = false;
+    bool Overload = false;
+    std::string Note, Cents;
+  };
+  std::string Draw(std::string_view prefix);
+
   TerminalStyle style_;
+  int columns_ = 0;
+  Shown shown_;
   std::int32_t meter_cents_ = 0;  // like the window's meter, it stays put on an unsteady block
   std::size_t last_width_ = 0;    // visible characters of the previous line
   bool drawn_ = false;

@@ -1,0 +1,91 @@
+#include "speech_pace.h"
+
+#include <algorithm>
+
+#include "readout_speech.h"
+
+namespace {
+
+// A screen reader cuts a phrase short when the next one comes, so each phrase gets the time
+// speech takes to say it (about three words a second), and never less than a second.
+constexpr double kSecondsPerWord = 0.3;
+constexpr double kLeastGap = 1.0;
+// A held note has unsteady blocks now and then, a few in a row on a busy machine; a second
+// without a steady one, the reading has stopped. The same span ends a stretch of overload.
+constexpr double kReadingLapse = 1.0;
+
+const QString kNoReading = QStringLiteral("no reading");
+const QString kTooLoud = QStringLiteral("too loud");
+
+}  // namespace
+
+QString NoteWords(const QString& note_name) {
+  QString words;
+  for (const QChar c : note_name) {
+    if (c == '#') {
+      words += QStringLiteral(" sharp");
+    } else if (c.isDigit() || c == '-') {
+      if (!words.isEmpty() && !words.back().isDigit() && words.back() != '-') words += ' ';
+      words += c;
+    } else {
+      words += c;
+    }
+  }
+  return words;
+}
+
+QString SpeechPace::Say(const QString& words, double seconds) {
+  const auto count = static_cast<double>(words.split(' ', Qt::SkipEmptyParts).size());
+  quiet_until_ = seconds + std::max(kLeastGap, kSecondsPerWord * count);
+  return words;
+}
+
+QString SpeechPace::Recording(bool recording, double seconds) {
+  if (recording == recording_) return {};
+  recording_ = recording;
+  note_.clear();
+  current_.clear();
+  loud_told_ = false;
+  // Said at once: the user has just pressed the button, or the recording has ended under them.
+  return Say(recording ? QStringLiteral("recording") : QStringLiteral("stopped"), seconds);
+}
+
+QString SpeechPace::Block(const BlockAnalysis& analysis, const QString& note_name, int cents,
+                          double seconds) {
+  if (analysis.Overload) {
+    last_loud_ = seconds;
+  } else if (seconds - last_loud_ >= kReadingLapse) {
+    loud_told_ = false;
+  }
+  if (analysis.Stable) {
+    last_stable_ = seconds;
+    current_ = NoteWords(note_name) + QStringLiteral(", ") + CentsSpeech(cents);
+  } else if (seconds - last_stable_ >= kReadingLapse) {
+    current_.clear();
+  }
+
+  if (seconds < quiet_until_) return {};
+  if (analysis.Overload && !loud_told_) {
+    loud_told_ = true;
+    return Say(kTooLoud, seconds);
+  }
+  if (analysis.Stable && note_name != note_) {
+    note_ = note_name;
+    cents_ = cents;
+    return Say(current_, seconds);
+  }
+  if (analysis.Stable && cents != cents_) {
+    cents_ = cents;
+    return Say(CentsSpeech(cents), seconds);
+  }
+  if (!analysis.Stable && !note_.isEmpty() && current_.isEmpty()) {
+    note_.clear();
+    return Say(kNoReading, seconds);
+  }
+  return {};
+}
+
+QString SpeechPace::Current() const {
+  if (!recording_) return QStringLiteral("stopped");
+  return current_.isEmpty() ? kNoReading : current_;
+}

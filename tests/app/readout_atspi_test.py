@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""The built program seen as a screen reader sees it, over AT-SPI.
+
+Run on an X server (Xvfb) inside a private D-Bus session, with the private audio server. Starts
+the window with assistive technology on, presses Start, plays a tone, tabs to the readout and
+listens to what the focused object tells: its name must come to hold the note, and it must
+change no more than about twice a second, so that speech can follow it.
+
+Exits 77 (skipped) when AT-SPI cannot be had: no pyatspi, or no accessibility bus.
+"""
+import os
+import subprocess
+import sys
+import time
+
+SKIP = 77
+TONE_HZ = "440"
+LISTEN_SECONDS = 6.0
+MOST_PER_SECOND = 2.0
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(SKIP)
+
+
+try:
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi, GLib
+except (ImportError, ValueError) as error:
+    skip("AT-SPI for Python is not installed (python3-pyatspi): %s" % error)
+
+
+def wait_for(condition, bound, step=0.1):
+    """Polls condition (running the GLib loop meanwhile) until it holds or bound seconds pass."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + bound
+    while time.monotonic() < deadline:
+        while context.pending():
+            context.iteration(False)
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+def find(node, predicate, depth=0):
+    if node is None or depth > 12:
+        return None
+    try:
+        if predicate(node):
+            return node
+        for i in range(node.get_child_count()):
+            found = find(node.get_child_at_index(i), predicate, depth + 1)
+            if found is not None:
+                return found
+    except GLib.GError:
+        return None
+    return None
+
+
+def application(name):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        try:
+            if app is not None and app.get_name() == name:
+                return app
+        except GLib.GError:
+            pass
+    return None
+
+
+def main():
+    program, pulse_script = sys.argv[1], sys.argv[2]
+    if Atspi.init() not in (0, 1):
+        skip("AT-SPI did not start")
+    try:
+        Atspi.get_desktop(0).get_child_count()
+    except GLib.GError as error:
+        skip("no accessibility bus: %s" % error)
+
+    events = []  # (seconds, type, name) of the focused readout
+
+    def heard(event):
+        try:
+            source = event.source
+            if source.get_role_name() != "comment":
+                return
+            events.append((time.monotonic(), event.type, source.get_name()))
+        except GLib.GError:
+            pass
+
+    listener = Atspi.EventListener.new(heard)
+    for kind in ("object:property-change:accessible-name",
+                 "object:property-change:accessible-value", "object:state-changed:focused"):
+        listener.register(kind)
+
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    child = subprocess.Popen([program], env=env)
+    try:
+        app = wait_for(lambda: application("sonimet"), 30)
+        if app is None:
+            print("FAIL: the window never appeared on the accessibility bus")
+            return 1
+        start = wait_for(lambda: find(app, lambda n: n.get_role_name() == "push button"
+                                      and n.get_name() == "Start"), 10)
+        if start is None:
+            print("FAIL: no Start button on the bus")
+            return 1
+        subprocess.run(["bash", pulse_script, "play", TONE_HZ, "0.3"], check=True)
+        Atspi.Action.do_action(start, 0)
+        # The window gets the keyboard (there is no window manager to give it), the focus goes
+        # to Start, then Tab to the readout, as a user would move.
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^Sonimet", "windowfocus",
+                        "--sync"], check=True, timeout=30)
+        Atspi.Component.grab_focus(start)
+        if not wait_for(lambda: start.get_state_set().contains(Atspi.StateType.FOCUSED), 10):
+            print("FAIL: Start never took the focus")
+            return 1
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        if not wait_for(lambda: any(e[1].startswith("object:state-changed:focused")
+                                    for e in events), 10):
+            print("FAIL: Tab from Start did not reach the readout")
+            return 1
+
+        began = time.monotonic()
+        wait_for(lambda: time.monotonic() - began >= LISTEN_SECONDS, LISTEN_SECONDS + 5, 0.05)
+        spoken = [e for e in events if e[0] >= began
+                  and e[1].startswith("object:property-change:accessible-value")]
+        names = [e[2] for e in events if e[0] >= began]
+        elapsed = time.monotonic() - began
+        print("readout over %.1f s: %d changes; names: %s" % (elapsed, len(spoken), sorted(set(names))))
+        if not any(name.startswith("A, ") for name in names):
+            print("FAIL: the readout never named the note A")
+            return 1
+        if len(spoken) > MOST_PER_SECOND * elapsed:
+            print("FAIL: %d changes in %.1f s is faster than speech follows" % (len(spoken), elapsed))
+            return 1
+        return 0
+    finally:
+        subprocess.run(["bash", pulse_script, "stop-tone"])
+        child.terminate()
+        try:
+            child.wait(10)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

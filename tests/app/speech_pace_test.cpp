@@ -1,0 +1,146 @@
+// The phrases the focused readout announces, block by block on a clock the test keeps: what is
+// said, and that nothing comes faster than speech can say it.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <vector>
+
+#include "block_analysis.h"
+#include "speech_pace.h"
+
+namespace {
+
+enum class Event { kSteady, kUnsteady, kLoud, kLoudUnsteady, kStart, kStop };
+
+struct Step {
+  double at;  // seconds
+  Event event;
+  const char* note;  // of a steady block
+  int cents;
+  const char* said;  // "" when nothing is
+};
+
+BlockAnalysis Verdict(bool stable, bool overload) {
+  BlockAnalysis analysis;
+  analysis.Stable = stable;
+  analysis.Overload = overload;
+  return analysis;
+}
+
+QString Feed(SpeechPace& pace, const Step& step) {
+  switch (step.event) {
+    case Event::kStart:
+      return pace.Recording(true, step.at);
+    case Event::kStop:
+      return pace.Recording(false, step.at);
+    default:
+      break;
+  }
+  const bool stable = step.event == Event::kSteady || step.event == Event::kLoud;
+  const bool loud = step.event == Event::kLoud || step.event == Event::kLoudUnsteady;
+  return pace.Block(Verdict(stable, loud), stable ? step.note : "", step.cents, step.at);
+}
+
+struct Script {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+TEST(SpeechPace, SaysWhatChangedWhenSpeechHasHadTimeToSayTheLastPhrase) {
+  using E = Event;
+  const Script kScripts[] = {
+      {"a tone starts, the cents move, then hold",
+       {{0.0, E::kStart, "", 0, "recording"},
+        {0.1, E::kSteady, "A", 2, ""},  // "recording" is still being said
+        {1.0, E::kSteady, "A", 2, "A, 2 cents sharp"},
+        {1.5, E::kSteady, "A", 3, ""},  // four words take 1.2 s
+        {2.2, E::kSteady, "A", 3, "3 cents sharp"},
+        {3.5, E::kSteady, "A", 3, ""},  // nothing new
+        {4.0, E::kSteady, "A", -1, "1 cent flat"},
+        {5.0, E::kSteady, "A", 0, "in tune"}}},
+      {"a new note is said with its cents, sharps in words",
+       {{0.0, E::kStart, "", 0, "recording"},
+        {1.0, E::kSteady, "C#", -12, "C sharp, 12 cents flat"},
+        {2.0, E::kSteady, "D", -12, ""},  // five words take 1.5 s
+        {2.5, E::kSteady, "D", -12, "D, 12 cents flat"}}},
+      {"steady readings stop: no reading, once",
+       {{0.0, E::kStart, "", 0, "recording"},
+        {1.0, E::kSteady, "A", 0, "A, in tune"},
+        {1.5, E::kUnsteady, "", 0, ""},
+        {1.9, E::kUnsteady, "", 0, ""},  // a second has not passed since the last steady block
+        {2.0, E::kUnsteady, "", 0, "no reading"},
+        {3.5, E::kUnsteady, "", 0, ""},
+        {4.0, E::kSteady, "A", 0, "A, in tune"}}},  // the same note is new again
+      {"a few unsteady blocks within a held note say nothing",
+       {{0.0, E::kStart, "", 0, "recording"},
+        {1.0, E::kSteady, "G", 5, "G, 5 cents sharp"},
+        {2.0, E::kSteady, "G", 5, ""},
+        {2.5, E::kUnsteady, "", 0, ""},
+        {2.9, E::kSteady, "G", 5, ""},
+        {3.5, E::kUnsteady, "", 0, ""}}},
+      {"too loud once per stretch of overload, the note after it",
+       {{0.0, E::kStart, "", 0, "recording"},
+        {1.0, E::kLoud, "A", 1, "too loud"},
+        {2.0, E::kLoud, "A", 1, "A, 1 cent sharp"},
+        {2.5, E::kLoudUnsteady, "", 0, ""},
+        {3.3, E::kLoud, "A", 1, ""},
+        {3.8, E::kSteady, "A", 1, ""},
+        {4.9, E::kSteady, "A", 1, ""},
+        {5.0, E::kLoud, "A", 1, "too loud"}}},  // after a second without overload
+      {"stop and start are said at once, each once; a reading after them is new",
+       {{0.0, E::kStart, "", 0, "recording"},
+        {0.0, E::kStart, "", 0, ""},
+        {1.0, E::kSteady, "E", 3, "E, 3 cents sharp"},
+        {1.1, E::kStop, "", 0, "stopped"},
+        {1.2, E::kStop, "", 0, ""},
+        {1.3, E::kStart, "", 0, "recording"},
+        {2.3, E::kSteady, "E", 3, "E, 3 cents sharp"}}},
+  };
+  for (const Script& script : kScripts) {
+    SCOPED_TRACE(script.name);
+    SpeechPace pace;
+    for (const Step& step : script.steps) {
+      EXPECT_EQ(Feed(pace, step).toStdString(), step.said) << "at " << step.at << " s";
+    }
+  }
+}
+
+// A note that flips every block (a tone between two notes) is still said at most once a second.
+TEST(SpeechPace, AFlippingNoteIsSaidNoMoreThanOnceASecond) {
+  SpeechPace pace;
+  pace.Recording(true, 0.0);
+  double last = 0.0;
+  int said = 0;
+  for (int block = 1; block <= 110; ++block) {
+    const double at = block * 0.0929;
+    const QString phrase = pace.Block(Verdict(true, false), block % 2 ? "A" : "A#", 49, at);
+    if (phrase.isEmpty()) continue;
+    EXPECT_GE(at - last, 1.0) << phrase.toStdString();
+    last = at;
+    ++said;
+  }
+  EXPECT_GE(said, 4) << "the note is still told as it changes";
+}
+
+TEST(SpeechPace, CurrentTellsWhatHoldsForAScreenReaderArriving) {
+  SpeechPace pace;
+  EXPECT_EQ(pace.Current(), "stopped");
+  pace.Recording(true, 0.0);
+  EXPECT_EQ(pace.Current(), "no reading");
+  pace.Block(Verdict(true, false), "F#", -4, 0.1);  // not said yet, but it holds
+  EXPECT_EQ(pace.Current(), "F sharp, 4 cents flat");
+  pace.Block(Verdict(false, false), "", 0, 1.2);
+  EXPECT_EQ(pace.Current(), "no reading");
+  pace.Block(Verdict(true, false), "F#", -4, 1.3);
+  pace.Recording(false, 1.4);
+  EXPECT_EQ(pace.Current(), "stopped");
+}
+
+TEST(SpeechPace, NoteNamesInWords) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"A", "A"}, {"A#", "A sharp"}, {"A#4", "A sharp 4"}, {"C4", "C 4"}, {"B-1", "B -1"},
+  };
+  for (const auto& [name, words] : kCases) EXPECT_EQ(NoteWords(name).toStdString(), words);
+}
+
+}  // namespace
