@@ -1,0 +1,54 @@
+// Note naming with the tuning settings: the nearest note of the chosen temperament around the
+// chosen reference, its octave and target, and the cents from that target. With the default
+// settings the reading is the plain equal-tempered one, from the same code. Otherwise the target
+// is found once per note when the settings are made, and each reading measures its ratio to that
+// target with the same soft-float steps as the plain naming: a tone at a target reads 0 or -1 cents,
+// at every octave and on every CPU.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "extended_float.h"
+#include "note_naming.h"
+#include "tuning_settings.h"
+
+struct TunedReading {
+  NoteReading Note;            // NoteName in ASCII ("Bb"), or the degree ("1" is the tonic)
+  std::int32_t Octave = 0;     // scientific: C4 is middle C; for other scales the period
+  double TargetFrequency = 0;  // Hz of the note's target (at sounding pitch)
+  bool Degree = false;         // named by scale degree, not by letter
+};
+
+class TunedNaming {
+ public:
+  TunedNaming() : TunedNaming(TuningSettings{}) {}
+  explicit TunedNaming(const TuningSettings& settings);
+
+  // frequency: at least 16 Hz, as for NameNote.
+  TunedReading Name(float frequency) const;
+
+  const TuningSettings& Settings() const { return settings_; }
+
+ private:
+  struct Note {
+    ExtendedFloat Target;         // Hz, in period 0
+    ExtendedFloat InverseTarget;  // 1 / Target
+    ExtendedFloat UpperSquare;    // Target times the next note's target: nearer above this
+    int Name = 0;                 // C-index (0 = C) or degree (0 = tonic)
+  };
+
+  TunedReading NameEqual440(float frequency) const;
+  TunedReading NameTempered(float frequency) const;
+  void NameFromIndex(TunedReading& reading, int note, int octave) const;
+
+  TuningSettings settings_;
+  bool plain_ = true;    // the plain equal-tempered steps at 440 Hz (names may still differ)
+  bool letters_ = true;  // 12 notes an octave, named by letter
+  bool octave_period_ = true;
+  ExtendedFloat period_;           // the period's ratio
+  ExtendedFloat inverse_period_;
+  std::vector<ExtendedFloat> period_powers_;  // period^k for k = 0.. (not for octaves)
+  std::vector<Note> notes_;        // rising, in period 0
+};
