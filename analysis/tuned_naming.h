@@ -39,16 +39,16 @@ class TunedNaming {
     int Name = 0;                 // C-index (0 = C) or degree (0 = tonic)
   };
 
-  TunedReading NameEqual440(float frequency) const;
+  TunedReading NamePlain(float frequency) const;
   TunedReading NameTempered(float frequency) const;
-  void NameFromIndex(TunedReading& reading, int note, int octave) const;
+  void NameLetter(TunedReading& reading, int note, std::int32_t octave) const;
 
   TuningSettings settings_;
-  bool plain_ = true;    // the plain equal-tempered steps at 440 Hz (names may still differ)
+  bool plain_ = true;    // equal temperament at 440 Hz: the plain naming's steps
   bool letters_ = true;  // 12 notes an octave, named by letter
   bool octave_period_ = true;
-  ExtendedFloat period_;           // the period's ratio
+  ExtendedFloat period_;          // the period's ratio
   ExtendedFloat inverse_period_;
-  std::vector<ExtendedFloat> period_powers_;  // period^k for k = 0.. (not for octaves)
-  std::vector<Note> notes_;        // rising, in period 0
+  std::vector<Note> notes_;       // rising, in period 0 (C0 to B0 for letters)
+  double plain_targets_[12] = {};  // A2 to G#2 in the plain naming
 };
