@@ -30,7 +30,8 @@ class LineReader {
     }
     return std::nullopt;
   }
-  int LastNumber() const { return number_; }
+  // Where the file ended: its last line, or line 1 of an empty file.
+  int LastNumber() const { return number_ > 0 ? number_ : 1; }
 
  private:
   std::string_view rest_;
@@ -88,7 +89,7 @@ std::optional<ScalePitch> ReadPitch(std::string_view word, std::string& error) {
     return std::nullopt;
   }
   if (pitch.Numerator <= 0 || pitch.Denominator <= 0) {
-    error = "the ratio " + std::string(word) + " is not above zero";
+    error = "the ratio " + Quoted(word) + " must have both parts above zero";
     return std::nullopt;
   }
   return pitch;
