@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string_view>
 
@@ -9,8 +10,9 @@
 
 namespace {
 
-constexpr ExtendedFloat kLn2{0xB17217F7D1CF79ACu, -64, false};
-constexpr ExtendedFloat kCentsPerOctave = ExtendedFromInteger(1200);
+// 1200 / ln 2, the nearest value with a 64-bit significand.
+constexpr ExtendedFloat kCentsPerLn{0xD8677D5477EC0E1Cu, -53, false};
+constexpr std::size_t kMostPeriods = 4096;
 constexpr ExtendedFloat kOne = ExtendedFromInteger(1);
 
 constexpr int kA = 9;  // A's C-index
@@ -28,6 +30,11 @@ ExtendedFloat TimesPowerOfTwo(ExtendedFloat value, std::int32_t k) {
   return value;
 }
 
+// 2^k for a double's normal exponents, exact.
+double PowerOfTwo(std::int32_t k) {
+  return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + k) << 52);
+}
+
 // The value's binary exponent: floor(log2 value), for a positive value.
 std::int32_t Log2Floor(const ExtendedFloat& value) { return value.Exponent + 63; }
 
@@ -36,6 +43,8 @@ std::int32_t Log2Floor(const ExtendedFloat& value) { return value.Exponent + 63;
 TunedNaming::TunedNaming(const TuningSettings& settings) : settings_(settings) {
   plain_ = settings.Temper == Temperament::Equal &&
            settings.ReferenceTenths == kReferenceTenthsDefault;
+  plain_names_ = settings.Names == Accidentals::Sharps &&
+                 settings.Transpose == Transposition::Concert;
   const ExtendedFloat a110 = ExtendedFromInteger(110);
   for (int s = 0; s < 12; ++s) {
     plain_targets_[s] = ExtendedToDouble(
@@ -63,7 +72,7 @@ TunedNaming::TunedNaming(const TuningSettings& settings) : settings_(settings) {
       const auto degree = static_cast<std::size_t>((note - tonic + 12) % 12);
       const ExtendedFloat target =
           TimesPowerOfTwo(ExtendedMultiply(tonic0, scale.Ratios[degree]), note < tonic ? -1 : 0);
-      notes_.push_back({target, ExtendedDivide(kOne, target), {}, note});
+      notes_.push_back({target, ExtendedDivide(kOne, target), {}, ExtendedToDouble(target), note});
     }
   } else {
     // The tonic at its equal-tempered frequency, which starts period 4.
@@ -79,7 +88,8 @@ TunedNaming::TunedNaming(const TuningSettings& settings) : settings_(settings) {
     }
     for (std::size_t degree = 0; degree < count; ++degree) {
       const ExtendedFloat target = ExtendedMultiply(tonic0, scale.Ratios[degree]);
-      notes_.push_back({target, ExtendedDivide(kOne, target), {}, static_cast<int>(degree)});
+      notes_.push_back({target, ExtendedDivide(kOne, target), {}, ExtendedToDouble(target),
+                        static_cast<int>(degree)});
     }
   }
   for (std::size_t i = 0; i < notes_.size(); ++i) {
@@ -87,6 +97,23 @@ TunedNaming::TunedNaming(const TuningSettings& settings) : settings_(settings) {
                                    ? notes_[i + 1].Target
                                    : ExtendedMultiply(notes_[0].Target, period_);
     notes_[i].UpperSquare = ExtendedMultiply(notes_[i].Target, next);
+  }
+  if (!octave_period_) {
+    // The periods from below 1 Hz to above 32 kHz, at most kMostPeriods of them.
+    PeriodPower power{notes_[0].Target, kOne, 1.0};
+    const ExtendedFloat low = kOne, high = ExtendedFromInteger(32768);
+    while (!ExtendedLess(power.Start, low)) {
+      --first_power_;
+      power = {ExtendedMultiply(power.Start, inverse_period_),
+               ExtendedMultiply(power.Inverse, period_), power.Power / ExtendedToDouble(period_)};
+    }
+    powers_.push_back(power);
+    while (ExtendedLess(powers_.back().Start, high) && powers_.size() < kMostPeriods) {
+      const PeriodPower& last = powers_.back();
+      powers_.push_back({ExtendedMultiply(last.Start, period_),
+                         ExtendedMultiply(last.Inverse, inverse_period_),
+                         last.Power * ExtendedToDouble(period_)});
+    }
   }
 }
 
@@ -107,55 +134,60 @@ TunedReading TunedNaming::NamePlain(float frequency) const {
   const std::int32_t hundredths = SemitoneHundredths(frequency);
   TunedReading reading;
   reading.Note = NoteFromHundredths(hundredths);  // the plain naming's own steps
-  // The semitone number counts from A = 110 Hz as 48; from C0 it is 15 less.
+  // The semitone number counts from A = 110 Hz as 48, and from C0 15 less; it is at least 15
+  // from 16 Hz up.
   const std::int32_t semitone = (hundredths + 50) / 100;
   const std::int32_t from_a2 = semitone - 48;
   const std::int32_t octaves_from_a2 = FloorDivide(from_a2, 12);
   reading.TargetFrequency =
-      std::ldexp(plain_targets_[from_a2 - octaves_from_a2 * 12], octaves_from_a2);
-  const bool plain_names = settings_.Names == Accidentals::Sharps &&
-                           settings_.Transpose == Transposition::Concert;
+      plain_targets_[from_a2 - octaves_from_a2 * 12] * PowerOfTwo(octaves_from_a2);
   const std::int32_t from_c0 = semitone - 15;
-  const std::int32_t octave = FloorDivide(from_c0, 12);
-  reading.Octave = octave;
-  if (!plain_names) NameLetter(reading, from_c0 - octave * 12, octave);
+  reading.Octave = FloorDivide(from_c0, 12);
+  if (!plain_names_) NameLetter(reading, from_c0 - reading.Octave * 12, reading.Octave);
   return reading;
+}
+
+TunedNaming::PeriodPower TunedNaming::PowerOf(std::int32_t k) const {
+  const auto last = first_power_ + static_cast<std::int32_t>(powers_.size()) - 1;
+  const std::int32_t from = std::clamp(k, first_power_, last);
+  PeriodPower power = powers_[static_cast<std::size_t>(from - first_power_)];
+  for (std::int32_t step = from; step != k; step += k > from ? 1 : -1) {  // beyond the table
+    const bool up = k > from;
+    power.Start = ExtendedMultiply(power.Start, up ? period_ : inverse_period_);
+    power.Inverse = ExtendedMultiply(power.Inverse, up ? inverse_period_ : period_);
+    power.Power *= ExtendedToDouble(up ? period_ : inverse_period_);
+  }
+  return power;
+}
+
+std::int32_t TunedNaming::PeriodOf(const ExtendedFloat& frequency) const {
+  // The last period that starts at or below the frequency.
+  const auto above = std::upper_bound(
+      powers_.begin(), powers_.end(), frequency,
+      [](const ExtendedFloat& f, const PeriodPower& power) { return ExtendedLess(f, power.Start); });
+  std::int32_t k = first_power_ + static_cast<std::int32_t>(above - powers_.begin()) - 1;
+  if (above == powers_.begin() || above == powers_.end()) {
+    while (ExtendedLess(frequency, PowerOf(k).Start)) --k;
+    while (!ExtendedLess(frequency, PowerOf(k + 1).Start)) ++k;
+  }
+  return k;
 }
 
 TunedReading TunedNaming::NameTempered(float frequency) const {
   const ExtendedFloat f = ExtendedFromDouble(static_cast<double>(frequency));
-  // The period: by the binary exponent for octaves, else from a first guess corrected exactly.
+  // The period, f brought into it, and the way back: by the binary exponent for octaves.
   std::int32_t period = 0;
-  ExtendedFloat in_period;  // f brought into period 0
-  ExtendedFloat power = kOne;  // period^period
+  ExtendedFloat inverse_power;
   if (octave_period_) {
-    period = Log2Floor(ExtendedMultiply(f, notes_[0].InverseTarget));
-    in_period = TimesPowerOfTwo(f, -period);
-    if (ExtendedLess(in_period, notes_[0].Target)) {
-      --period;
-      in_period = TimesPowerOfTwo(f, -period);
-    }
-    power = TimesPowerOfTwo(kOne, period);
+    period = Log2Floor(f) - Log2Floor(notes_[0].Target);
+    if (f.Significand < notes_[0].Target.Significand) --period;
+    inverse_power = TimesPowerOfTwo(kOne, -period);
   } else {
-    const double guess = std::floor(
-        std::log(ExtendedToDouble(ExtendedMultiply(f, notes_[0].InverseTarget))) /
-        std::log(ExtendedToDouble(period_)));
-    period = static_cast<std::int32_t>(std::clamp(guess, -64.0, 64.0));
-    for (std::int32_t k = 0; k < std::abs(period); ++k) {
-      power = ExtendedMultiply(power, period < 0 ? inverse_period_ : period_);
-    }
-    in_period = ExtendedDivide(f, power);
-    while (ExtendedLess(in_period, notes_[0].Target)) {
-      --period;
-      power = ExtendedMultiply(power, inverse_period_);
-      in_period = ExtendedDivide(f, power);
-    }
-    while (!ExtendedLess(in_period, ExtendedMultiply(notes_[0].Target, period_))) {
-      ++period;
-      power = ExtendedMultiply(power, period_);
-      in_period = ExtendedDivide(f, power);
-    }
+    period = PeriodOf(f);
+    inverse_power = PowerOf(period).Inverse;
   }
+  const ExtendedFloat in_period = octave_period_ ? TimesPowerOfTwo(f, -period)
+                                                 : ExtendedMultiply(f, inverse_power);
   // The nearest note: the first whose product with the next lies above f squared.
   const ExtendedFloat square = ExtendedMultiply(in_period, in_period);
   const auto above = std::find_if(notes_.begin(), notes_.end(), [&square](const Note& note) {
@@ -165,23 +197,22 @@ TunedReading TunedNaming::NameTempered(float frequency) const {
   if (index == notes_.size()) {  // nearer the next period's first note
     index = 0;
     ++period;
-    power = octave_period_ ? TimesPowerOfTwo(kOne, period) : ExtendedMultiply(power, period_);
+    inverse_power = octave_period_ ? TimesPowerOfTwo(kOne, -period) : PowerOf(period).Inverse;
   }
   const Note& note = notes_[index];
 
   // The cents from that target, by the plain naming's steps: the ratio rounded to 64 bits then
-  // to double, its log (exact at octaves), the quotient by ln 2 and the product each to 64 bits.
-  const ExtendedFloat inverse =
-      octave_period_ ? TimesPowerOfTwo(note.InverseTarget, -period)
-                     : ExtendedDivide(kOne, ExtendedMultiply(note.Target, power));
+  // to double, its log (exact at octaves), then times 1200 / ln 2 rounded to 64 bits.
+  const ExtendedFloat inverse = octave_period_ ? TimesPowerOfTwo(note.InverseTarget, -period)
+                                               : ExtendedMultiply(note.InverseTarget, inverse_power);
   const double log_ratio = RatioLog(ExtendedToDouble(ExtendedMultiply(f, inverse)));
-  const ExtendedFloat cents =
-      ExtendedMultiply(ExtendedDivide(ExtendedFromDouble(log_ratio), kLn2), kCentsPerOctave);
+  const ExtendedFloat cents = ExtendedMultiply(ExtendedFromDouble(log_ratio), kCentsPerLn);
 
   TunedReading reading;
   reading.Note.Cents = static_cast<std::int32_t>(ExtendedFloor(cents));
   reading.Note.CentsText = FormatCents(reading.Note.Cents);
-  reading.TargetFrequency = ExtendedToDouble(ExtendedMultiply(note.Target, power));
+  reading.TargetFrequency = octave_period_ ? std::ldexp(note.TargetHz, period)
+                                           : note.TargetHz * PowerOf(period).Power;
   if (letters_) {
     NameLetter(reading, note.Name, period);
   } else {

@@ -36,19 +36,31 @@ class TunedNaming {
     ExtendedFloat Target;         // Hz, in period 0
     ExtendedFloat InverseTarget;  // 1 / Target
     ExtendedFloat UpperSquare;    // Target times the next note's target: nearer above this
+    double TargetHz = 0;          // Target as a double
     int Name = 0;                 // C-index (0 = C) or degree (0 = tonic)
+  };
+  // A period other than the octave, raised to the power k, and its inverse.
+  struct PeriodPower {
+    ExtendedFloat Start;    // the first note's target in period k
+    ExtendedFloat Inverse;  // period^-k
+    double Power = 1;       // period^k
   };
 
   TunedReading NamePlain(float frequency) const;
   TunedReading NameTempered(float frequency) const;
   void NameLetter(TunedReading& reading, int note, std::int32_t octave) const;
+  PeriodPower PowerOf(std::int32_t k) const;
+  std::int32_t PeriodOf(const ExtendedFloat& frequency) const;
 
   TuningSettings settings_;
   bool plain_ = true;    // equal temperament at 440 Hz: the plain naming's steps
+  bool plain_names_ = true;  // sharps at concert pitch: NoteNames as they stand
   bool letters_ = true;  // 12 notes an octave, named by letter
   bool octave_period_ = true;
   ExtendedFloat period_;          // the period's ratio
   ExtendedFloat inverse_period_;
   std::vector<Note> notes_;       // rising, in period 0 (C0 to B0 for letters)
-  double plain_targets_[12] = {};  // A2 to G#2 in the plain naming
+  std::int32_t first_power_ = 0;  // powers_[0] is period^first_power_
+  std::vector<PeriodPower> powers_;  // the periods a reading can fall in, for other periods
+  double plain_targets_[12] = {};  // A2 to G#3 in the plain naming
 };
