@@ -1,10 +1,8 @@
 #include "tuned_naming.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
-#include <string_view>
 
 #include "temperaments.h"
 
@@ -16,11 +14,6 @@ constexpr std::size_t kMostPeriods = 4096;
 constexpr ExtendedFloat kOne = ExtendedFromInteger(1);
 
 constexpr int kA = 9;  // A's C-index
-constexpr std::array<std::string_view, 12> kSharpNames = {"C",  "C#", "D",  "D#", "E",  "F",
-                                                          "F#", "G",  "G#", "A",  "A#", "B"};
-constexpr std::array<std::string_view, 12> kFlatNames = {"C",  "Db", "D",  "Eb", "E",  "F",
-                                                         "Gb", "G",  "Ab", "A",  "Bb", "B"};
-
 std::int32_t FloorDivide(std::int32_t a, std::int32_t b) {
   return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
 }
@@ -125,9 +118,7 @@ void TunedNaming::NameLetter(TunedReading& reading, int note, std::int32_t octav
   // The written note of a transposing instrument lies the transposition above the sounding one.
   const int written = note + static_cast<int>(settings_.Transpose);
   reading.Octave = octave + written / 12;
-  const auto index = static_cast<std::size_t>(written % 12);
-  reading.Note.NoteName =
-      settings_.Names == Accidentals::Flats ? kFlatNames[index] : kSharpNames[index];
+  reading.Note.NoteName = NoteKey(written % 12, settings_.Names);
 }
 
 TunedReading TunedNaming::NamePlain(float frequency) const {

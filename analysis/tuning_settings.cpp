@@ -5,11 +5,13 @@
 
 namespace {
 
-struct TemperamentEntry {
-  Temperament Value;
+template <class Value>
+struct Entry {
+  Value Item;
   std::string_view Key;
 };
-constexpr std::array<TemperamentEntry, 8> kTemperaments = {{
+
+constexpr std::array<Entry<Temperament>, 8> kTemperaments = {{
     {Temperament::Equal, "equal"},
     {Temperament::Pythagorean, "pythagorean"},
     {Temperament::Meantone, "meantone"},
@@ -20,16 +22,29 @@ constexpr std::array<TemperamentEntry, 8> kTemperaments = {{
     {Temperament::Scala, "scala"},
 }};
 
-struct TranspositionEntry {
-  Transposition Value;
-  std::string_view Key;
-};
-constexpr std::array<TranspositionEntry, 4> kTranspositions = {{
+constexpr std::array<Entry<Transposition>, 4> kTranspositions = {{
     {Transposition::Concert, "C"},
     {Transposition::Bb, "Bb"},
     {Transposition::Eb, "Eb"},
     {Transposition::F, "F"},
 }};
+
+// The key of an item of the table (the first one's for an item it lacks), and the item a key
+// names.
+template <class Value, std::size_t N>
+std::string_view KeyOf(const std::array<Entry<Value>, N>& table, Value item) {
+  for (const auto& entry : table) {
+    if (entry.Item == item) return entry.Key;
+  }
+  return table[0].Key;
+}
+template <class Value, std::size_t N>
+std::optional<Value> ItemOf(const std::array<Entry<Value>, N>& table, std::string_view key) {
+  for (const auto& entry : table) {
+    if (entry.Key == key) return entry.Item;
+  }
+  return std::nullopt;
+}
 
 constexpr std::array<std::string_view, 12> kSharpKeys = {"C",  "C#", "D",  "D#", "E",  "F",
                                                          "F#", "G",  "G#", "A",  "A#", "B"};
@@ -41,31 +56,21 @@ constexpr std::array<int, 7> kLetterSemitones = {9, 11, 0, 2, 4, 5, 7};
 }  // namespace
 
 std::string_view TemperamentKey(Temperament temperament) {
-  for (const auto& entry : kTemperaments) {
-    if (entry.Value == temperament) return entry.Key;
-  }
-  return "equal";
+  return KeyOf(kTemperaments, temperament);
 }
 
 std::optional<Temperament> ParseTemperamentKey(std::string_view key) {
-  for (const auto& entry : kTemperaments) {
-    if (entry.Key == key && entry.Value != Temperament::Scala) return entry.Value;
-  }
-  return std::nullopt;
+  const auto temperament = ItemOf(kTemperaments, key);
+  if (temperament == Temperament::Scala) return std::nullopt;  // a file, not a name
+  return temperament;
 }
 
 std::string_view TranspositionKey(Transposition transposition) {
-  for (const auto& entry : kTranspositions) {
-    if (entry.Value == transposition) return entry.Key;
-  }
-  return "C";
+  return KeyOf(kTranspositions, transposition);
 }
 
 std::optional<Transposition> ParseTranspositionKey(std::string_view key) {
-  for (const auto& entry : kTranspositions) {
-    if (entry.Key == key) return entry.Value;
-  }
-  return std::nullopt;
+  return ItemOf(kTranspositions, key);
 }
 
 std::optional<int> ParseNoteKey(std::string_view key) {
@@ -85,9 +90,9 @@ std::optional<int> ParseNoteKey(std::string_view key) {
   return note % 12;
 }
 
-std::string NoteKey(int note, Accidentals names) {
+std::string_view NoteKey(int note, Accidentals names) {
   const auto index = static_cast<std::size_t>(((note % 12) + 12) % 12);
-  return std::string(names == Accidentals::Flats ? kFlatKeys[index] : kSharpKeys[index]);
+  return names == Accidentals::Flats ? kFlatKeys[index] : kSharpKeys[index];
 }
 
 std::optional<int> ParseReference(std::string_view text) {

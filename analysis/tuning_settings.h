@@ -68,7 +68,7 @@ std::string_view TranspositionKey(Transposition transposition);  // "C", "Bb", "
 std::optional<Transposition> ParseTranspositionKey(std::string_view key);
 // "C", "C#", "Db" ... "B" (the letter in either case; "#" or "b" after it).
 std::optional<int> ParseNoteKey(std::string_view key);
-std::string NoteKey(int note, Accidentals names);  // ASCII: "C#" or "Db"
+std::string_view NoteKey(int note, Accidentals names);  // ASCII: "C#" or "Db"
 // "440", "442.5": 400.0..480.0 with at most one decimal; the value in tenths.
 std::optional<int> ParseReference(std::string_view text);
 std::string ReferenceText(int tenths);  // "442" or "415.3"

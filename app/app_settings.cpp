@@ -64,7 +64,7 @@ void SaveSettings(const AppSettings& settings) {
   store.setValue("tuning/flats", tuning.Names == Accidentals::Flats);
   store.setValue("tuning/transposition",
                  QString::fromStdString(std::string(TranspositionKey(tuning.Transpose))));
-  store.setValue("tuning/tonic", QString::fromStdString(NoteKey(tuning.Tonic, Accidentals::Sharps)));
+  store.setValue("tuning/tonic", QString::fromStdString(std::string(NoteKey(tuning.Tonic, Accidentals::Sharps))));
   store.setValue("tuning/temperament",
                  QString::fromStdString(std::string(TemperamentKey(tuning.Temper))));
   store.setValue("tuning/scala", QString::fromStdString(tuning.ScalaScale.Name));

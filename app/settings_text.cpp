@@ -50,7 +50,7 @@ QString TranspositionCaption(Transposition transposition) {
 }
 
 QString NoteCaption(int note, Accidentals names) {
-  QString text = QString::fromStdString(NoteKey(note, names));
+  QString text = QString::fromStdString(std::string(NoteKey(note, names)));
   if (text.size() == 2) text = text.left(1) + (text[1] == 'b' ? kFlat : kSharp);
   return text;
 }
