@@ -26,6 +26,7 @@ TForm1::TForm1(QWidget* owner)
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   Button1->installEventFilter(this);
   StopButton->installEventFilter(this);
+  CreateSettingsControls();
   DrawScopeGuides();
 }
 
@@ -34,7 +35,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
-  if (assisted_reading_) {
+  if (settings_.Assisted) {
     ShowBlock(block, AssistAnalysis(block, analysis).Analysis);
   } else {
     ShowBlock(block, analysis);

@@ -75,7 +75,7 @@ ProgramRun RunWithoutDisplay(const QStringList& args, const QString& display = {
 TEST(CommandLine, HelpAndVersionNeedNoDisplayAndStrangersExitWithTwo) {
   const ProgramRun help = RunWithoutDisplay({"--help"});
   EXPECT_EQ(help.exit_code, 0) << help.err.toStdString();
-  EXPECT_TRUE(help.out.startsWith("Usage: sonimet [--assist]\n")) << help.out.toStdString();
+  EXPECT_TRUE(help.out.startsWith("Usage: sonimet [--assist] [TUNING OPTIONS]\n")) << help.out.toStdString();
   EXPECT_TRUE(help.out.contains("--assist")) << help.out.toStdString();
   EXPECT_EQ(help.err, "");
 

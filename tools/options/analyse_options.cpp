@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sonimet_version.h"
+#include "tuning_options.h"
 
 namespace {
 
@@ -51,6 +52,27 @@ std::string ApplyDuration(int argc, const char* const* argv, int& i, AnalyseOpti
   return {};
 }
 
+// A tuning option: "--NAME VALUE" or "--NAME=VALUE" for those that take a value. Advances i past a
+// separate value; answers the error, empty when the value is usable.
+std::string ApplyTuning(int argc, const char* const* argv, int& i, AnalyseOptions& options) {
+  const std::string_view arg = argv[i];
+  const std::string_view name = arg.substr(0, arg.find('='));
+  std::string_view value;
+  if (TuningOptionKind(name) == TuningOption::WithValue) {
+    if (name.size() < arg.size()) {
+      value = arg.substr(name.size() + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return std::string(name) + " needs a value";
+    }
+  } else if (name.size() < arg.size()) {
+    return std::string(name) + " takes no value";
+  }
+  options.TuningGiven = true;
+  return ApplyTuningOption(options.Tuning, name, value);
+}
+
 // Combinations that cannot be honoured; empty when there is none.
 std::string CheckLive(const AnalyseOptions& options) {
   if (options.Live) {
@@ -75,6 +97,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       options_ended = true;
     } else if (arg == "--duration" || arg.starts_with("--duration=")) {
       parsed.Error = ApplyDuration(argc, argv, i, parsed.Options);
+      if (!parsed.Error.empty()) return parsed;
+    } else if (TuningOptionKind(arg.substr(0, arg.find('='))) != TuningOption::None) {
+      parsed.Error = ApplyTuning(argc, argv, i, parsed.Options);
       if (!parsed.Error.empty()) return parsed;
     } else if (!ApplyOption(arg, parsed.Options)) {
       parsed.Error = "unknown option '" + std::string(arg) + "'";
@@ -120,6 +145,13 @@ std::string UsageText() {
          "              prints the summary of the recording at its end\n"
          "  --duration SECONDS\n"
          "              with --live: stop after SECONDS\n"
+         "\n"
+         "Tuning options, for files and --live:\n" +
+         TuningOptionsUsage() +
+         "  With any of them, --json adds \"TargetFrequency\" (the Hz of the note's target);\n"
+         "  with --octave, \"Octave\" too. NoteName is ASCII (\"Bb\"); a scale whose size is not\n"
+         "  12 or whose period is not 2/1 names its notes by degree, 1 being the tonic.\n"
+         "\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "  --          the arguments that follow are inputs\n"

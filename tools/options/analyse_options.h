@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tuning_settings.h"
+
 inline constexpr const char* kToolName = "sonimet-analyse";
 
 struct AnalyseOptions {
@@ -16,6 +18,8 @@ struct AnalyseOptions {
   bool Live = false;       // record the default input instead of reading inputs
   double Duration = 0;     // with Live: seconds to record, 0 for until interrupted
   std::vector<std::string> Inputs;  // "-" is standard input
+  TuningSettings Tuning;    // how notes are named
+  bool TuningGiven = false;  // a tuning option was given
 };
 
 struct ParsedOptions {

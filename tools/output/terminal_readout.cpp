@@ -70,10 +70,10 @@ std::string TerminalReadout::Redraw(const BlockAnalysis& analysis) {
   shown_.Note.clear();
   shown_.Cents.clear();
   if (analysis.Stable) {
-    NoteReading reading = NameNote(analysis.Frequency);
-    shown_.Note = std::move(reading.NoteName);
-    shown_.Cents = std::move(reading.CentsText);
-    meter_cents_ = reading.Cents;
+    TunedReading reading = naming_.Name(analysis.Frequency);
+    shown_.Note = NoteWithOctave(reading, naming_.Settings());
+    shown_.Cents = std::move(reading.Note.CentsText);
+    meter_cents_ = reading.Note.Cents;
   }
   return Draw("\r");
 }

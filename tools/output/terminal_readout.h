@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "block_analysis.h"
+#include "note_fields.h"
 
 struct TerminalStyle {
   bool Colour = false;     // SGR colours on the frequency and the state
@@ -28,7 +29,8 @@ std::string CentsMeter(std::int32_t cents);
 
 class TerminalReadout {
  public:
-  explicit TerminalReadout(TerminalStyle style) : style_(style) {}
+  explicit TerminalReadout(TerminalStyle style, const TuningSettings& tuning = {})
+      : style_(style), naming_(tuning) {}
 
   // The text that redraws the line for the block: a carriage return, the line, and the erasing
   // of whatever the previous line left beyond it. Never a newline.
@@ -59,6 +61,7 @@ class TerminalReadout {
   TerminalStyle style_;
   int columns_ = 0;
   Shown shown_;
+  TunedNaming naming_;
   std::int32_t meter_cents_ = 0;  // like the window's meter, it stays put on an unsteady block
   std::size_t last_width_ = 0;    // visible characters of the previous line
   bool drawn_ = false;
