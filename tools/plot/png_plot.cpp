@@ -8,23 +8,40 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
-#include <memory>
+#include <optional>
 
 #include "plot_style.h"
 
 namespace {
 
-// Text needs a font database, which only an application object brings.
-void EnsureApplication() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 3;
-  static char name[] = "sonimet-analyse";
-  static char platform_option[] = "-platform";
-  static char platform[] = "offscreen";
-  static char* argv[] = {name, platform_option, platform, nullptr};
-  static std::unique_ptr<QGuiApplication> application;
-  application = std::make_unique<QGuiApplication>(argc, argv);
-}
+// Text needs a font database, which only an application object brings. Qt's own remarks on
+// the way (no runtime directory, say) would only clutter the tool's standard error.
+class PaintingApplication {
+ public:
+  PaintingApplication() {
+    if (QCoreApplication::instance() != nullptr) return;
+    previous_handler_ = qInstallMessageHandler(Quiet);
+    application_.emplace(argc_, argv_);
+  }
+  ~PaintingApplication() {
+    if (!application_) return;
+    application_.reset();
+    qInstallMessageHandler(previous_handler_);
+  }
+  PaintingApplication(const PaintingApplication&) = delete;
+  PaintingApplication& operator=(const PaintingApplication&) = delete;
+
+ private:
+  static void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+  static inline char name_[] = "sonimet-analyse";
+  static inline char platform_option_[] = "-platform";
+  static inline char platform_[] = "offscreen";
+  static inline char* argv_[] = {name_, platform_option_, platform_, nullptr};
+  int argc_ = 3;
+  std::optional<QGuiApplication> application_;
+  QtMessageHandler previous_handler_ = nullptr;
+};
 
 QColor ColourOf(const char* name) { return name != nullptr ? QColor(name) : QColor(); }
 
@@ -78,7 +95,7 @@ void DrawGroup(QPainter& painter, const PlotGroup& group) {
 }  // namespace
 
 std::string PngOfPlot(const PlotScene& scene) {
-  EnsureApplication();
+  const PaintingApplication application;
   QImage image(static_cast<int>(std::ceil(scene.Width)), static_cast<int>(std::ceil(scene.Height)),
                QImage::Format_RGB32);
   image.fill(Qt::white);
