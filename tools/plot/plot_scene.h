@@ -2,6 +2,7 @@
 // SVG), so that the plot is laid out once and every file format draws the same thing.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,9 @@ struct PlotGroup {
 struct PlotScene {
   double Width = 0;
   double Height = 0;
-  std::vector<PlotGroup> Groups;  // drawn in order, later ones on top
+  // Drawn in order, later ones on top; a deque, so that a group added keeps the others in place
+  // for whoever is filling them.
+  std::deque<PlotGroup> Groups;
 
   PlotGroup& Add(std::string name) {
     Groups.push_back(PlotGroup{std::move(name), {}, {}, {}, {}});
