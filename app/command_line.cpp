@@ -39,6 +39,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     const std::string_view arg = argv[i];
     if (arg == "--assist") {
       line.Assist = true;
+    } else if (arg == "--history") {
+      line.History = true;
     } else if (arg == "--help" || arg == "-h") {
       line.Help = true;
     } else if (arg == "--version") {
@@ -61,7 +63,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
 std::string CommandLineUsage() {
   return std::string("Usage: ") + kProgramName +
-         " [--assist]\n"
+         " [--assist] [--history]\n"
          "Shows the pitch of the sound at the default input: frequency, nearest note, cents.\n"
          "\n"
          "Options:\n"
@@ -69,6 +71,9 @@ std::string CommandLineUsage() {
          "              harmonic-rich instruments (strings, reeds, organ), look at the block\n"
          "              again, centred, low-passed and with its crossings paired, and show a\n"
          "              steady reading found so; readings steady already are not changed\n"
+         "  --history   also open the pitch history: a window of its own with the last 30 s\n"
+         "              of readings as cents from the nearest note, the note held now and\n"
+         "              the median and spread of its last 2 s\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "\n"

@@ -6,6 +6,7 @@
 
 #include "assisted_analysis.h"
 #include "device_report.h"
+#include "history_window.h"
 #include "readout_speech.h"
 
 TForm1* Form1 = nullptr;
@@ -34,11 +35,23 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
+  // The history hears of a block after the window has shown it, and only while it is open.
+  const bool history_open = history_ != nullptr && history_->isVisible();
   if (assisted_reading_) {
-    ShowBlock(block, AssistAnalysis(block, analysis).Analysis);
+    const AssistedAnalysis reading = AssistAnalysis(block, analysis);
+    ShowBlock(block, reading.Analysis);
+    if (history_open) history_->AddBlock(reading.Analysis, reading.Assisted());
   } else {
     ShowBlock(block, analysis);
+    if (history_open) history_->AddBlock(analysis, false);
   }
+}
+
+void TForm1::ShowPitchHistory() {
+  if (history_ == nullptr) history_ = new PitchHistoryWindow(this);
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
 }
 
 void TForm1::Button1Click() { capture_.Start(); }

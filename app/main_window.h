@@ -15,6 +15,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class PitchHistoryWindow;
 class TImage;
 class TShape;
 class TTrackBar;
@@ -53,6 +54,11 @@ class TForm1 : public QWidget {
   // Assisted mode (off unless asked for): steady readings also for harmonic-rich sound.
   void SetAssistedReading(bool on) { assisted_reading_ = on; }
   bool AssistedReading() const { return assisted_reading_; }
+  // Opens the pitch history window (made on first use), or raises it when it is open already.
+  // While it is open it gets the reading of every block shown here.
+  void ShowPitchHistory();
+  PitchHistoryWindow* PitchHistory() const { return history_; }
+
   // The recording ended without the user: the last frequency stays, shown as not steady (dark
   // green, note and cents blank), so nothing on screen looks live. The trace stays.
   void ShowRecordingLost();
@@ -83,6 +89,7 @@ class TForm1 : public QWidget {
   QObject* last_access_key_ = nullptr;  // the button whose access key was pressed last
   WaveCapture capture_;
   bool assisted_reading_ = false;
+  PitchHistoryWindow* history_ = nullptr;  // a child of the window, so it goes with it
 };
 
 // The application's main window, set while it exists.

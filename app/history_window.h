@@ -1,0 +1,56 @@
+// The pitch history: a window of its own, opened on request, that shows the readings of the last
+// 30 s as cents from the nearest note against time (one point a steady reading, coloured by note
+// and named where the note changes, gaps where blocks went unread), with the note held now and
+// the median and spread of its last 2 s. It only listens to the main window's readings; opening
+// or closing it changes nothing there. Everything is drawn as shapes, so it is sharp at any
+// scale.
+#pragma once
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+#include "block_analysis.h"
+#include "pitch_history.h"
+
+class QPainter;
+
+inline constexpr char kPitchHistoryTitle[] = "Pitch history";
+
+// The colour of a note's points and name: one for each of the twelve names.
+QColor HistoryNoteColour(std::int32_t note);
+
+class PitchHistoryWindow : public QWidget {
+ public:
+  // `owner`: the main window, whose closing closes this one too.
+  explicit PitchHistoryWindow(QWidget* owner = nullptr);
+
+  // A block's reading as the main window showed it, stamped with the time it came.
+  void AddBlock(const BlockAnalysis& analysis, bool assisted);
+  // The same at a time of the caller's, in seconds.
+  void AddBlockAt(double seconds, const BlockAnalysis& analysis, bool assisted);
+
+  const PitchHistory& History() const { return history_; }
+  // What the head of the window says about the note held now.
+  QString CurrentText() const;
+
+  // Where the view puts a reading made at `seconds` with `cents`, in this widget's coordinates.
+  QPointF PlaceOf(double seconds, double cents) const;
+  QRectF PlotArea() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void PaintHead(QPainter& painter) const;
+  void PaintGrid(QPainter& painter) const;
+  void PaintReadings(QPainter& painter) const;
+
+  PitchHistory history_;
+  QElapsedTimer clock_;
+};
