@@ -23,9 +23,13 @@ std::int32_t FloorDiv(std::int32_t value, std::int32_t divisor) {
 struct OpenNote {
   std::int64_t FirstBlock = 0;
   std::int64_t LastReadBlock = 0;
-  std::int32_t Note = 0;
+  const PitchReading* First = nullptr;
   std::vector<double> Cents;
 };
+
+bool SameNote(const PitchReading& a, const PitchReading& b) {
+  return a.Octave == b.Octave && a.Name == b.Name;
+}
 
 void CloseNote(OpenNote& open, std::vector<HeldNote>& notes) {
   if (static_cast<std::int64_t>(open.Cents.size()) >= kMinNoteReadings) {
@@ -33,7 +37,9 @@ void CloseNote(OpenNote& open, std::vector<HeldNote>& notes) {
     note.FirstBlock = open.FirstBlock;
     note.Blocks = open.LastReadBlock - open.FirstBlock + 1;
     note.ReadBlocks = static_cast<std::int64_t>(open.Cents.size());
-    note.Note = open.Note;
+    note.Name = open.First->Name;
+    note.Octave = open.First->Octave;
+    note.Note = open.First->Note;
     note.MedianCents = NearestRankPercentile(open.Cents, 50);
     note.LowCents = NearestRankPercentile(open.Cents, 10);
     note.HighCents = NearestRankPercentile(open.Cents, 90);
@@ -55,6 +61,8 @@ PitchReading ReadPitch(float frequency, bool assisted) {
   reading.Assisted = assisted;
   reading.Frequency = frequency;
   reading.Note = semitone + kMidiOfSemitoneZero;
+  reading.Name = NoteNameOf(reading.Note);
+  reading.Octave = OctaveOf(reading.Note);
   reading.Cents = std::clamp(exact, -50.0, std::nextafter(50.0, 0.0));
   return reading;
 }
@@ -66,8 +74,10 @@ std::string NoteNameOf(std::int32_t note) {
 
 std::int32_t OctaveOf(std::int32_t note) { return FloorDiv(note, kNoteCount) - 1; }
 
-std::string NoteLabel(std::int32_t note) {
-  return NoteNameOf(note) + std::to_string(OctaveOf(note));
+std::string NoteLabel(std::int32_t note) { return NoteLabel(NoteNameOf(note), OctaveOf(note)); }
+
+std::string NoteLabel(const std::string& name, std::int32_t octave) {
+  return name + std::to_string(octave);
 }
 
 std::vector<HeldNote> SegmentNotes(const std::vector<PitchReading>& readings) {
@@ -85,13 +95,13 @@ std::vector<HeldNote> SegmentNotes(const std::vector<PitchReading>& readings) {
       }
       continue;
     }
-    if (is_open && reading.Note != open.Note) {
+    if (is_open && !SameNote(reading, *open.First)) {
       CloseNote(open, notes);
       is_open = false;
     }
     if (!is_open) {
       open.FirstBlock = block;
-      open.Note = reading.Note;
+      open.First = &reading;
       is_open = true;
     }
     open.LastReadBlock = block;

@@ -15,13 +15,15 @@
 inline constexpr std::int64_t kMaxBridgedBlocks = 2;
 inline constexpr std::int64_t kMinNoteReadings = 3;
 
-// One block as the segmentation sees it.
+// One block as the segmentation sees it; all but Read only when Read.
 struct PitchReading {
   bool Read = false;      // the block gave a steady reading
   bool Assisted = false;  // ... found by a step after the exact method
-  float Frequency = 0;    // Hz, when Read
-  std::int32_t Note = 0;  // the note it names, as a MIDI number (A4 = 440 Hz is 69), when Read
-  double Cents = 0;       // from that note, -50 up to (not including) +50, when Read
+  float Frequency = 0;    // Hz
+  std::string Name;       // the note it names, "A#"
+  std::int32_t Octave = 0;  // ... in scientific pitch notation: C4 is middle C
+  std::int32_t Note = 0;  // the equal-tempered note nearest it as a MIDI number (A4 is 69)
+  double Cents = 0;       // from the named note, -50 up to (not including) +50
 };
 
 // The reading of a steady frequency (16 Hz or more): the note NameNote names, and the cents from
@@ -33,16 +35,20 @@ std::string NoteNameOf(std::int32_t note);
 std::int32_t OctaveOf(std::int32_t note);
 // "C4", "A#3".
 std::string NoteLabel(std::int32_t note);
+std::string NoteLabel(const std::string& name, std::int32_t octave);
 
 struct HeldNote {
   std::int64_t FirstBlock = 0;   // the block of its first reading
   std::int64_t Blocks = 0;       // from its first reading to its last, unread blocks included
   std::int64_t ReadBlocks = 0;   // of those, the blocks with a reading
-  std::int32_t Note = 0;         // MIDI number
+  std::string Name;              // as the readings name it
+  std::int32_t Octave = 0;
+  std::int32_t Note = 0;         // MIDI number of its first reading
   double MedianCents = 0;
   double LowCents = 0;   // 10th percentile
   double HighCents = 0;  // 90th percentile
 
+  std::string Label() const { return NoteLabel(Name, Octave); }
   double ReadShare() const {
     return static_cast<double>(ReadBlocks) / static_cast<double>(Blocks);
   }

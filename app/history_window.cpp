@@ -81,7 +81,7 @@ void PitchHistoryWindow::AddBlockAt(double seconds, const BlockAnalysis& analysi
 QString PitchHistoryWindow::CurrentText() const {
   const std::optional<CurrentNote> current = history_.Current();
   if (!current) return "No note held";
-  return QString::fromStdString(NoteLabel(current->Note)) + "   median " +
+  return QString::fromStdString(NoteLabel(current->Name, current->Octave)) + "   median " +
          SignedCents(current->MedianCents) + " cents   spread " + SignedCents(current->LowCents) +
          " to " + SignedCents(current->HighCents) + " cents (last 2 s)";
 }
@@ -159,7 +159,8 @@ void PitchHistoryWindow::PaintReadings(QPainter& painter) const {
     if (!timed.Reading.Read) continue;
     const QColor colour = HistoryNoteColour(timed.Reading.Note);
     const QPointF place = PlaceOf(timed.Time, timed.Reading.Cents);
-    const bool same_note = last_read != nullptr && last_read->Reading.Note == timed.Reading.Note;
+    const bool same_note = last_read != nullptr && last_read->Reading.Name == timed.Reading.Name &&
+                           last_read->Reading.Octave == timed.Reading.Octave;
     // Readings next to each other are joined: a gap in the line is a block not read.
     if (same_note && previous_read) {
       painter.setPen(QPen(colour, kLinkWidth));
@@ -169,7 +170,7 @@ void PitchHistoryWindow::PaintReadings(QPainter& painter) const {
       painter.setPen(colour);
       const double y = std::clamp(place.y() - 8, PlotArea().top() + 12, PlotArea().bottom() - 4);
       painter.drawText(QPointF(place.x() + 2, y),
-                       QString::fromStdString(NoteLabel(timed.Reading.Note)));
+                       QString::fromStdString(NoteLabel(timed.Reading.Name, timed.Reading.Octave)));
     }
     // Assisted readings hollow, as in the plots of recordings.
     painter.setPen(timed.Reading.Assisted ? QPen(colour, kLinkWidth) : QPen(Qt::NoPen));

@@ -33,7 +33,10 @@ std::optional<CurrentNote> PitchHistory::Current() const {
     }
     if (!it->Reading.Read) {
       ++unread_run;
-    } else if (cents.empty() || it->Reading.Note == current.Note) {
+    } else if (cents.empty() ||
+               (it->Reading.Name == current.Name && it->Reading.Octave == current.Octave)) {
+      current.Name = it->Reading.Name;
+      current.Octave = it->Reading.Octave;
       current.Note = it->Reading.Note;
       cents.push_back(it->Reading.Cents);
       unread_run = 0;

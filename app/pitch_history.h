@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 
 #include "held_notes.h"
 
@@ -15,7 +16,9 @@ struct TimedReading {
 };
 
 struct CurrentNote {
-  std::int32_t Note = 0;  // MIDI number
+  std::string Name;
+  std::int32_t Octave = 0;
+  std::int32_t Note = 0;  // MIDI number, for its colour
   double MedianCents = 0;
   double LowCents = 0;   // 10th percentile
   double HighCents = 0;  // 90th percentile

@@ -15,9 +15,13 @@ cpu_share() {  # the figure of capture_footprint's CPU line
 }
 
 echo "without the history window:"
-without=$(bash "$here/capture_footprint.sh" "$seconds" "${options[@]}" | tee /dev/stderr | cpu_share)
+report=$(bash "$here/capture_footprint.sh" "$seconds" "${options[@]}")
+echo "$report"
+without=$(cpu_share <<<"$report")
 echo "with the history window (--history):"
-with=$(bash "$here/capture_footprint.sh" "$seconds" "${options[@]}" --history | tee /dev/stderr | cpu_share)
+report=$(bash "$here/capture_footprint.sh" "$seconds" "${options[@]}" --history)
+echo "$report"
+with=$(cpu_share <<<"$report")
 awk -v a="$without" -v b="$with" 'BEGIN {
   printf "history window: %.2f %% of one core without, %.2f %% with: %+.2f %% (goal under 1 %%)\n",
          a, b, b - a

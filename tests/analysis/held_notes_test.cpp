@@ -124,7 +124,7 @@ TEST(HeldNotes, PassagesGiveTheNotesHeard) {
       const HeldNote& note = notes[i];
       const ExpectedNote& expected = c.Notes[i];
       SCOPED_TRACE(expected.Label);
-      EXPECT_EQ(NoteLabel(note.Note), expected.Label);
+      EXPECT_EQ(note.Label(), expected.Label);
       EXPECT_GE(note.MedianCents, expected.LowestMedian);
       EXPECT_LE(note.MedianCents, expected.HighestMedian);
       EXPECT_LE(note.LowCents, note.MedianCents);
@@ -158,10 +158,10 @@ TEST(HeldNotes, ANewNoteStartsWhereTheNameOrOctaveChanges) {
                                               read(kA4), read(kA4), read(kA4)};
   const std::vector<HeldNote> notes = SegmentNotes(readings);
   ASSERT_EQ(notes.size(), 3u);
-  EXPECT_EQ(NoteLabel(notes[0].Note), "A4");
-  EXPECT_EQ(NoteLabel(notes[1].Note), "A3");
+  EXPECT_EQ(notes[0].Label(), "A4");
+  EXPECT_EQ(notes[1].Label(), "A3");
   EXPECT_EQ(notes[1].FirstBlock, 3);
-  EXPECT_EQ(NoteLabel(notes[2].Note), "A4");
+  EXPECT_EQ(notes[2].Label(), "A4");
 }
 
 // The note and octave agree with the tuner's own naming, boundaries included, and the cents
@@ -179,8 +179,9 @@ TEST(ReadPitch, NamesAsTheTunerDoesWithOctaves) {
   };
   for (const Case& c : cases) {
     const PitchReading reading = ReadPitch(c.Hz);
+    EXPECT_EQ(NoteLabel(reading.Name, reading.Octave), c.Label) << c.Hz;
+    EXPECT_EQ(reading.Name, NameNote(c.Hz).NoteName) << c.Hz;
     EXPECT_EQ(NoteLabel(reading.Note), c.Label) << c.Hz;
-    EXPECT_EQ(NoteNameOf(reading.Note), NameNote(c.Hz).NoteName) << c.Hz;
     EXPECT_NEAR(reading.Cents, c.Cents, 0.1) << c.Hz;
     EXPECT_GE(reading.Cents, -50.0) << c.Hz;
     EXPECT_LT(reading.Cents, 50.0) << c.Hz;

@@ -166,7 +166,7 @@ TEST_F(HistoryFromTheTuner, GetsEveryBlockWhileOpenAndLeavesTheTunerAsItWas) {
   ASSERT_EQ(history->History().Readings().size(), 3u);
   EXPECT_TRUE(history->History().Readings()[0].Reading.Read);
   EXPECT_FALSE(history->History().Readings()[1].Reading.Read);
-  EXPECT_EQ(NoteLabel(history->History().Readings()[2].Reading.Note), "A4");
+  EXPECT_EQ(NoteLabel(history->History().Readings()[2].Reading.Name, history->History().Readings()[2].Reading.Octave), "A4");
 
   // Closed, it hears nothing more; the tuner shows the same block exactly as before.
   history->close();
@@ -199,7 +199,7 @@ TEST_F(HistoryFromTheTuner, AssistedReadingsArriveMarked) {
   ASSERT_EQ(readings.size(), 1u);
   EXPECT_TRUE(readings[0].Reading.Read);
   EXPECT_TRUE(readings[0].Reading.Assisted);
-  EXPECT_EQ(NoteLabel(readings[0].Reading.Note), "A2");
+  EXPECT_EQ(NoteLabel(readings[0].Reading.Name, readings[0].Reading.Octave), "A2");
 }
 
 }  // namespace

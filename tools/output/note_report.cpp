@@ -37,7 +37,7 @@ std::string NoteTableHeader() {
 void AppendNoteRow(std::string& out, const HeldNote& note) {
   char line[128];
   std::snprintf(line, sizeof line, kRowLayout, Seconds(note.FirstBlock), Seconds(note.Blocks),
-                NoteLabel(note.Note).c_str(), Tenths(note.MedianCents), Tenths(note.LowCents),
+                note.Label().c_str(), Tenths(note.MedianCents), Tenths(note.LowCents),
                 Tenths(note.HighCents), 100 * note.ReadShare());
   out += line;
 }
@@ -52,8 +52,8 @@ void AppendJsonNote(std::string& out, std::optional<std::string_view> file, cons
   AppendNumber(out, "\"Start\":%.6f,", Seconds(note.FirstBlock));
   AppendNumber(out, "\"Duration\":%.6f,", Seconds(note.Blocks));
   out += "\"NoteName\":";
-  AppendJsonString(out, NoteNameOf(note.Note));
-  out += ",\"Octave\":" + std::to_string(OctaveOf(note.Note));
+  AppendJsonString(out, note.Name);
+  out += ",\"Octave\":" + std::to_string(note.Octave);
   AppendNumber(out, ",\"MedianCents\":%.1f", Tenths(note.MedianCents));
   AppendNumber(out, ",\"SpreadCents\":[%.1f", Tenths(note.LowCents));
   AppendNumber(out, ",%.1f]", Tenths(note.HighCents));
