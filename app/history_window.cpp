@@ -1,10 +1,16 @@
 #include "history_window.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
+
+#include "note_naming.h"
 
 namespace {
 
@@ -25,7 +31,10 @@ constexpr double kCentsRange = 50;
 constexpr double kBandCents = 10;
 constexpr double kTimeLineStep = 5;  // seconds
 constexpr double kPointRadius = 3;
+constexpr double kDotHalf = kPointRadius + 1;  // half the side of a point's stamp
 constexpr double kLinkWidth = 1.2;
+// Two points closer than this cover the whole line between them, which is then left out.
+constexpr double kHiddenLink = 5.5;
 
 const QColor kBackground{0xFF, 0xFF, 0xFF};
 const QColor kBand{0xCF, 0xE3, 0xFF};
@@ -33,6 +42,7 @@ const QColor kCentreLine{0x5A, 0x8F, 0xD8};
 const QColor kGridLine{0xE0, 0xE0, 0xE0};
 const QColor kText{0x33, 0x33, 0x33};
 const QColor kQuietText{0x88, 0x88, 0x88};
+const QColor kLabelPatch{0xFF, 0xFF, 0xFF, 0xC0};
 
 // One colour a note name, apart enough on white that neighbouring notes differ at a glance.
 const std::array<QColor, 12> kNoteColours = {
@@ -47,6 +57,12 @@ QFont Face(double pixels, bool bold = false) {
   font.setPixelSize(static_cast<int>(pixels));
   font.setBold(bold);
   return font;
+}
+
+double DeviceScale(QPainter& painter) {
+  const QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : painter.device();
+  return device->devicePixelRatioF();
 }
 
 QString SignedCents(double cents) {
@@ -101,11 +117,41 @@ QPointF PitchHistoryWindow::PlaceOf(double seconds, double cents) const {
 
 void PitchHistoryWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), kBackground);
+  // The grid stays where it is while the readings move across it: it is drawn again only when
+  // the window's size or scale changes. The scale is the one of the device painted on, which
+  // for a window rendered into an image is the image's.
+  const double scale = DeviceScale(painter);
+  if (grid_.size() != size() * scale || grid_.devicePixelRatio() != scale) {
+    grid_ = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
+    grid_.setDevicePixelRatio(scale);
+    QPainter grid_painter(&grid_);
+    grid_painter.setRenderHint(QPainter::Antialiasing);
+    grid_painter.fillRect(rect(), kBackground);
+    PaintGrid(grid_painter);
+  }
+  painter.drawImage(0, 0, grid_);
   painter.setRenderHint(QPainter::Antialiasing);
   PaintHead(painter);
-  PaintGrid(painter);
   PaintReadings(painter);
+}
+
+const QImage& PitchHistoryWindow::Dot(std::int32_t note, bool assisted, double scale) const {
+  QImage& dot = dots_[{((note % kNoteCount) + kNoteCount) % kNoteCount, assisted}];
+  if (dot.isNull() || dot.devicePixelRatio() != scale) {
+    // Drawn as a vector circle at the scale of the device, then stamped: as sharp as drawing
+    // each point, for a tenth of the time.
+    const int side = static_cast<int>(std::ceil(2 * kDotHalf * scale));
+    dot = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    dot.setDevicePixelRatio(scale);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = HistoryNoteColour(note);
+    painter.setPen(assisted ? QPen(colour, kLinkWidth) : QPen(Qt::NoPen));
+    painter.setBrush(assisted ? QBrush(Qt::NoBrush) : QBrush(colour));
+    painter.drawEllipse(QPointF(kDotHalf, kDotHalf), kPointRadius, kPointRadius);
+  }
+  return dot;
 }
 
 void PitchHistoryWindow::PaintHead(QPainter& painter) const {
@@ -151,6 +197,7 @@ void PitchHistoryWindow::PaintReadings(QPainter& painter) const {
   painter.setFont(Face(11, true));
   const TimedReading* previous = nullptr;   // the reading just before, read or not
   const TimedReading* last_read = nullptr;  // the last one read in the same stretch of sound
+  std::vector<std::pair<QPointF, const PitchReading*>> labels;  // where each note begins
   for (const TimedReading& timed : history_.Readings()) {
     const bool stretch_goes_on = previous != nullptr && PitchHistory::Consecutive(*previous, timed);
     const bool previous_read = stretch_goes_on && previous->Reading.Read;
@@ -163,19 +210,29 @@ void PitchHistoryWindow::PaintReadings(QPainter& painter) const {
                            last_read->Reading.Octave == timed.Reading.Octave;
     // Readings next to each other are joined: a gap in the line is a block not read.
     if (same_note && previous_read) {
-      painter.setPen(QPen(colour, kLinkWidth));
-      painter.drawLine(PlaceOf(last_read->Time, last_read->Reading.Cents), place);
+      const QPointF from = PlaceOf(last_read->Time, last_read->Reading.Cents);
+      // Points closer than this hide the line between them.
+      if (QLineF(from, place).length() > kHiddenLink) {
+        painter.setPen(QPen(colour, kLinkWidth));
+        painter.drawLine(from, place);
+      }
     }
-    if (!same_note) {
-      painter.setPen(colour);
-      const double y = std::clamp(place.y() - 8, PlotArea().top() + 12, PlotArea().bottom() - 4);
-      painter.drawText(QPointF(place.x() + 2, y),
-                       QString::fromStdString(NoteLabel(timed.Reading.Name, timed.Reading.Octave)));
-    }
+    if (!same_note) labels.push_back({place, &timed.Reading});
     // Assisted readings hollow, as in the plots of recordings.
-    painter.setPen(timed.Reading.Assisted ? QPen(colour, kLinkWidth) : QPen(Qt::NoPen));
-    painter.setBrush(timed.Reading.Assisted ? QBrush(Qt::NoBrush) : QBrush(colour));
-    painter.drawEllipse(place, kPointRadius, kPointRadius);
+    const QImage& dot = Dot(timed.Reading.Note, timed.Reading.Assisted, DeviceScale(painter));
+    painter.drawImage(place - QPointF(kDotHalf, kDotHalf), dot);
     last_read = &timed;
+  }
+  // The names last, above the points, on a patch of the background so that they read.
+  const QFontMetricsF metrics(painter.font());
+  for (const auto& [place, reading] : labels) {
+    const QString text = QString::fromStdString(NoteLabel(reading->Name, reading->Octave));
+    QRectF box = metrics.boundingRect(text).adjusted(-2, 0, 2, 0);
+    const double top = std::clamp(place.y() - kDotHalf - 2 - box.height(), PlotArea().top() + 1,
+                                  PlotArea().bottom() - box.height() - 1);
+    box.moveTopLeft(QPointF(place.x() - 2, top));
+    painter.fillRect(box, kLabelPatch);
+    painter.setPen(HistoryNoteColour(reading->Note));
+    painter.drawText(box, Qt::AlignCenter, text);
   }
 }

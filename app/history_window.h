@@ -8,12 +8,15 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "block_analysis.h"
 #include "pitch_history.h"
@@ -50,7 +53,11 @@ class PitchHistoryWindow : public QWidget {
   void PaintHead(QPainter& painter) const;
   void PaintGrid(QPainter& painter) const;
   void PaintReadings(QPainter& painter) const;
+  // A point of the note's colour, filled or (assisted) outlined, for a device of `scale`.
+  const QImage& Dot(std::int32_t note, bool assisted, double scale) const;
 
   PitchHistory history_;
+  QImage grid_;  // the band, the lines and their labels, for the window's size and scale
+  mutable std::map<std::pair<int, bool>, QImage> dots_;
   QElapsedTimer clock_;
 };
