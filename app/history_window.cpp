@@ -85,12 +85,12 @@ PitchHistoryWindow::PitchHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Wind
   clock_.start();
 }
 
-void PitchHistoryWindow::AddBlock(const BlockAnalysis& analysis, bool assisted) {
-  AddBlockAt(static_cast<double>(clock_.nsecsElapsed()) * 1e-9, analysis, assisted);
+void PitchHistoryWindow::AddReading(const PitchReading& reading) {
+  AddReadingAt(static_cast<double>(clock_.nsecsElapsed()) * 1e-9, reading);
 }
 
-void PitchHistoryWindow::AddBlockAt(double seconds, const BlockAnalysis& analysis, bool assisted) {
-  history_.Add(seconds, analysis.Stable ? ReadPitch(analysis.Frequency, assisted) : PitchReading{});
+void PitchHistoryWindow::AddReadingAt(double seconds, const PitchReading& reading) {
+  history_.Add(seconds, reading);
   update();
 }
 

@@ -18,7 +18,6 @@
 #include <map>
 #include <utility>
 
-#include "block_analysis.h"
 #include "pitch_history.h"
 
 class QPainter;
@@ -33,10 +32,11 @@ class PitchHistoryWindow : public QWidget {
   // `owner`: the main window, whose closing closes this one too.
   explicit PitchHistoryWindow(QWidget* owner = nullptr);
 
-  // A block's reading as the main window showed it, stamped with the time it came.
-  void AddBlock(const BlockAnalysis& analysis, bool assisted);
+  // A block's reading as the main window named it (an unread block: a default PitchReading),
+  // stamped with the time it came.
+  void AddReading(const PitchReading& reading);
   // The same at a time of the caller's, in seconds.
-  void AddBlockAt(double seconds, const BlockAnalysis& analysis, bool assisted);
+  void AddReadingAt(double seconds, const PitchReading& reading);
 
   const PitchHistory& History() const { return history_; }
   // What the head of the window says about the note held now.

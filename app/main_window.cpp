@@ -40,11 +40,15 @@ void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& an
   if (assisted_reading_) {
     const AssistedAnalysis reading = AssistAnalysis(block, analysis);
     ShowBlock(block, reading.Analysis);
-    if (history_open) history_->AddBlock(reading.Analysis, reading.Assisted());
+    if (history_open) history_->AddReading(HistoryReading(reading.Analysis, reading.Assisted()));
   } else {
     ShowBlock(block, analysis);
-    if (history_open) history_->AddBlock(analysis, false);
+    if (history_open) history_->AddReading(HistoryReading(analysis, false));
   }
+}
+
+PitchReading TForm1::HistoryReading(const BlockAnalysis& analysis, bool assisted) const {
+  return analysis.Stable ? ReadPitch(analysis.Frequency, assisted) : PitchReading{};
 }
 
 void TForm1::ShowPitchHistory() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "block_analysis.h"
+#include "held_notes.h"
 #include "sample_block.h"
 #include "wave_capture.h"
 #include "wave_message.h"
@@ -84,6 +85,8 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   void DrawTrace(const SampleBlock& block, int scale);
   void ShowReading(const BlockAnalysis& analysis);  // the readouts and the meter
+  // A block's reading named for the pitch history as the readouts name it.
+  PitchReading HistoryReading(const BlockAnalysis& analysis, bool assisted) const;
 
   float last_frequency_ = 440.0f;  // the one shown; at first as the designed caption reads
   QObject* last_access_key_ = nullptr;  // the button whose access key was pressed last

@@ -14,12 +14,7 @@ namespace {
 
 constexpr double kBlockSeconds = static_cast<double>(kBlockLength) / kSampleRate;
 
-BlockAnalysis Steady(double hz) {
-  BlockAnalysis analysis;
-  analysis.Frequency = static_cast<float>(hz);
-  analysis.Stable = true;
-  return analysis;
-}
+PitchReading Steady(double hz) { return ReadPitch(static_cast<float>(hz)); }
 
 // A melody with vibrato and rests, a new note every second.
 void FillHistory(PitchHistoryWindow& window, int blocks) {
@@ -28,7 +23,7 @@ void FillHistory(PitchHistoryWindow& window, int blocks) {
     const int note = static_cast<int>(t) % 8;
     const bool rest = std::fmod(t, 4.0) > 3.7;
     const double hz = 220.0 * std::exp2((note + 0.2 * std::sin(2 * M_PI * 5 * t)) / 12);
-    window.AddBlockAt(t, rest ? BlockAnalysis{} : Steady(hz), false);
+    window.AddReadingAt(t, rest ? PitchReading{} : Steady(hz));
   }
 }
 
@@ -41,7 +36,7 @@ void PaintHistory(benchmark::State& state) {
   int b = blocks;
   for (auto _ : state) {
     // A new block each time, as while recording.
-    window.AddBlockAt(b * kBlockSeconds, Steady(440.0), false);
+    window.AddReadingAt(b * kBlockSeconds, Steady(440.0));
     ++b;
     window.render(&image);
     benchmark::DoNotOptimize(image.constBits());

@@ -19,20 +19,12 @@ constexpr double kBlockSeconds = static_cast<double>(kBlockLength) / kSampleRate
 double Hz(int midi, double cents = 0) { return 440.0 * std::exp2((midi - 69 + cents / 100) / 12); }
 constexpr int kA4 = 69, kB4 = 71;
 
-BlockAnalysis Steady(double hz) {
-  BlockAnalysis analysis;
-  analysis.Frequency = static_cast<float>(hz);
-  analysis.Stable = true;
-  return analysis;
-}
-const BlockAnalysis kUnread{};
+PitchReading Steady(double hz) { return ReadPitch(static_cast<float>(hz)); }
+const PitchReading kUnread{};
 
 // Feeds `count` blocks, one a block time apart from `block` on; answers the block after them.
-int Feed(PitchHistoryWindow& window, int block, int count, const BlockAnalysis& analysis,
-         bool assisted = false) {
-  for (int i = 0; i < count; ++i, ++block) {
-    window.AddBlockAt(block * kBlockSeconds, analysis, assisted);
-  }
+int Feed(PitchHistoryWindow& window, int block, int count, const PitchReading& reading) {
+  for (int i = 0; i < count; ++i, ++block) window.AddReadingAt(block * kBlockSeconds, reading);
   return block;
 }
 
@@ -97,7 +89,7 @@ TEST_F(HistoryWindowTest, OnlyTheLastThirtySecondsAreKept) {
 TEST_F(HistoryWindowTest, TheHeadNamesTheNoteHeldAndItsLastTwoSeconds) {
   struct Step {
     double Seconds;
-    BlockAnalysis Analysis;
+    PitchReading Reading;
   };
   struct Case {
     const char* Name;
@@ -123,7 +115,7 @@ TEST_F(HistoryWindowTest, TheHeadNamesTheNoteHeldAndItsLastTwoSeconds) {
     int block = 0;
     for (const Step& step : c.Steps) {
       block = Feed(fresh, block, static_cast<int>(std::lround(step.Seconds / kBlockSeconds)),
-                   step.Analysis);
+                   step.Reading);
     }
     const std::string head = fresh.CurrentText().toStdString();
     EXPECT_EQ(head.rfind(c.Head, 0), 0u) << head;
@@ -185,13 +177,7 @@ TEST_F(HistoryFromTheTuner, GetsEveryBlockWhileOpenAndLeavesTheTunerAsItWas) {
 TEST_F(HistoryFromTheTuner, AssistedReadingsArriveMarked) {
   form.SetAssistedReading(true);
   form.ShowPitchHistory();
-  // 110 Hz under a strong 2nd harmonic: the exact method finds it uneven, assisted reading not.
-  SampleBlock block{};
-  for (int i = 0; i < kBlockLength; ++i) {
-    const double t = 2 * std::numbers::pi * 110.0 * i / kSampleRate;
-    block[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
-        std::lround(3000 * std::sin(t) + 8000 * std::sin(2 * t + 1.0) + 4000 * std::sin(3 * t + 2.0)));
-  }
+  const SampleBlock block = testsig::BlockOf(testsig::HarmonicRich, 0);
   const BlockAnalysis exact = AnalyseBlock(block);
   ASSERT_FALSE(exact.Stable);
   form.ShowAnalysedBlock(block, exact);

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "run_tool.h"
+#include "signals.h"
 #include "sound_files.h"
 
 using testsound::Joined;
@@ -53,14 +54,10 @@ std::vector<std::int16_t> ScaleWithSharpE() {
   return Melody({{kC4, 0, 0.5}, {kD4, 0, 0.5}, {kE4, 20, 0.5}, {kF4, 0, 0.5}, {kG4, 0, 0.5}});
 }
 
-// 110 Hz under strong harmonics: only assisted reading calls it steady.
+// Only assisted reading calls it steady.
 std::vector<std::int16_t> HarmonicRich(std::size_t count) {
   std::vector<std::int16_t> samples(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double t = 2 * std::numbers::pi * 110.0 * static_cast<double>(i) / kSampleRate;
-    samples[i] = static_cast<std::int16_t>(std::lround(
-        3000 * std::sin(t) + 8000 * std::sin(2 * t + 1.0) + 4000 * std::sin(3 * t + 2.0)));
-  }
+  for (std::size_t i = 0; i < count; ++i) samples[i] = testsig::HarmonicRich(static_cast<std::int64_t>(i));
   return samples;
 }
 
