@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "note_naming.h"
+#include "tuned_naming.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ constexpr std::int32_t kMidiOfSemitoneZero = -3;
 constexpr double kCentsPerOctave = 1200;
 constexpr double kNamingReference = 110.0;  // Hz of semitone 48
 constexpr std::int32_t kReferenceSemitone = 48;
+constexpr std::int32_t kMidiA4 = 69;
+constexpr double kA4 = 440.0;
 
 // Rounds down, also below zero.
 std::int32_t FloorDiv(std::int32_t value, std::int32_t divisor) {
@@ -67,6 +70,21 @@ PitchReading ReadPitch(float frequency, bool assisted) {
   return reading;
 }
 
+PitchReading ReadPitch(float frequency, const TunedNaming& naming, bool assisted) {
+  if (naming.Settings().IsDefault()) return ReadPitch(frequency, assisted);
+  const TunedReading tuned = naming.Name(frequency);
+  PitchReading reading;
+  reading.Read = true;
+  reading.Assisted = assisted;
+  reading.Frequency = frequency;
+  reading.Name = tuned.Note.NoteName;
+  reading.Octave = tuned.Octave;
+  reading.Note = static_cast<std::int32_t>(
+      std::lround(kMidiA4 + 12 * std::log2(tuned.TargetFrequency / kA4)));
+  reading.Cents = kCentsPerOctave * std::log2(static_cast<double>(frequency) / tuned.TargetFrequency);
+  return reading;
+}
+
 std::string NoteNameOf(std::int32_t note) {
   const std::int32_t index = note - kMidiOfSemitoneZero;
   return NoteNames[index - FloorDiv(index, kNoteCount) * kNoteCount];
@@ -77,7 +95,8 @@ std::int32_t OctaveOf(std::int32_t note) { return FloorDiv(note, kNoteCount) - 1
 std::string NoteLabel(std::int32_t note) { return NoteLabel(NoteNameOf(note), OctaveOf(note)); }
 
 std::string NoteLabel(const std::string& name, std::int32_t octave) {
-  return name + std::to_string(octave);
+  const bool degree = !name.empty() && name.front() >= '0' && name.front() <= '9';
+  return name + (degree ? ":" : "") + std::to_string(octave);
 }
 
 std::vector<HeldNote> SegmentNotes(const std::vector<PitchReading>& readings) {

@@ -26,14 +26,19 @@ struct PitchReading {
   double Cents = 0;       // from the named note, -50 up to (not including) +50
 };
 
+class TunedNaming;
+
 // The reading of a steady frequency (16 Hz or more): the note NameNote names, and the cents from
 // it with their fraction.
 PitchReading ReadPitch(float frequency, bool assisted = false);
+// The same under tuning settings: the note and octave the naming gives, the cents from its
+// target. With the default settings, the plain reading above.
+PitchReading ReadPitch(float frequency, const TunedNaming& naming, bool assisted = false);
 
 // Note name and octave in scientific pitch notation (C4 is middle C, A4 is 440 Hz).
 std::string NoteNameOf(std::int32_t note);
 std::int32_t OctaveOf(std::int32_t note);
-// "C4", "A#3".
+// "C4", "A#3"; a scale degree with the period after a colon, "3:4".
 std::string NoteLabel(std::int32_t note);
 std::string NoteLabel(const std::string& name, std::int32_t octave);
 

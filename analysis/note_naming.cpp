@@ -39,16 +39,16 @@ double OctavesLog(std::int32_t k) {
   return ExtendedToDouble({hi | 1, 64 - shift - 112, k < 0});
 }
 
+}  // namespace
+
 // " %i%%", then a plus in place of the blank for positive cents.
-std::string CentsText(std::int32_t cents) {
+std::string FormatCents(std::int32_t cents) {
   char text[16] = {' '};
   char* end = std::to_chars(text + 1, text + sizeof text - 1, cents).ptr;
   *end++ = '%';
   if (cents > 0) text[0] = '+';
   return std::string(text, end);
 }
-
-}  // namespace
 
 double FrequencyRatio(float frequency) {
   // The product is rounded to a 64-bit significand, then to double.
@@ -82,11 +82,13 @@ std::int32_t SemitoneHundredths(float frequency) {
   return SemitoneHundredthsFromLog(RatioLog(FrequencyRatio(frequency)));
 }
 
-NoteReading NameNote(float frequency) {
-  const std::int32_t h = SemitoneHundredths(frequency) + 50;  // +50: nearest note, not the one below
+NoteReading NameNote(float frequency) { return NoteFromHundredths(SemitoneHundredths(frequency)); }
+
+NoteReading NoteFromHundredths(std::int32_t hundredths) {
+  const std::int32_t h = hundredths + 50;  // +50: nearest note, not the one below
   NoteReading reading;
   reading.NoteName = NoteNames[(h / 100) % kNoteCount];
   reading.Cents = h % 100 - 50;
-  reading.CentsText = CentsText(reading.Cents);
+  reading.CentsText = FormatCents(reading.Cents);
   return reading;
 }

@@ -18,6 +18,12 @@ struct NoteReading {
 // frequency: at least 16 Hz (callers pass only stable readings).
 NoteReading NameNote(float frequency);
 
+// NameNote's last steps, from SemitoneHundredths.
+NoteReading NoteFromHundredths(std::int32_t hundredths);
+
+// The cents as the readout shows them: " 0%", "+12%", " -7%".
+std::string FormatCents(std::int32_t cents);
+
 // The semitone number scaled by 100 and truncated (A = 110 Hz is 4800), before the half-note offset.
 std::int32_t SemitoneHundredths(float frequency);
 

@@ -4,9 +4,9 @@
 #include "frequency_text.h"
 #include "image.h"
 #include "main_window.h"
-#include "note_naming.h"
 #include "readout_colours.h"
 #include "readout_speech.h"
+#include "settings_text.h"
 #include "track_bar.h"
 
 namespace {
@@ -82,10 +82,11 @@ void TForm1::ShowReading(const BlockAnalysis& analysis) {
   SpeakFrequency(*this, analysis);
 
   if (analysis.Stable) {
-    const NoteReading reading = NameNote(analysis.Frequency);
-    NoteLabel->setText(QString::fromStdString(reading.NoteName));
+    const TunedReading tuned = naming_.Name(analysis.Frequency);
+    const NoteReading& reading = tuned.Note;
+    ShowNoteText(NoteText(tuned, settings_.Tuning));
     CentLabel->setText(QString::fromStdString(reading.CentsText));
-    TrackBar1->setValue(reading.Cents);
+    TrackBar1->setValue(reading.Cents);  // beyond +-50 (wide steps of a temperament) at the end
     SpeakNote(*this, &reading);
   } else {
     // The meter keeps its last position.

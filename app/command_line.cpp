@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sonimet_version.h"
+#include "tuning_options.h"
 
 namespace {
 
@@ -37,10 +38,31 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    const std::string_view option = arg.substr(0, arg.find('='));
+    const TuningOption tuning = TuningOptionKind(option);
     if (arg == "--assist") {
       line.Assist = true;
     } else if (arg == "--history") {
       line.History = true;
+    } else if (tuning != TuningOption::None) {
+      std::string_view value;
+      if (tuning == TuningOption::WithValue) {
+        if (option.size() < arg.size()) {
+          value = arg.substr(option.size() + 1);
+        } else if (i + 1 < argc) {
+          value = argv[++i];
+        } else {
+          line.Error = "option '" + std::string(option) + "' needs a value";
+          return line;
+        }
+      } else if (option.size() < arg.size()) {
+        line.Error = "option '" + std::string(option) + "' takes no value";
+        return line;
+      }
+      TuningSettings scratch;
+      line.Error = ApplyTuningOption(scratch, option, value);
+      if (!line.Error.empty()) return line;
+      line.TuningOptions.emplace_back(option, value);
     } else if (arg == "--help" || arg == "-h") {
       line.Help = true;
     } else if (arg == "--version") {
@@ -61,9 +83,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   return line;
 }
 
+TuningSettings WithTuningOptions(TuningSettings settings, const CommandLine& line) {
+  for (const auto& [name, value] : line.TuningOptions) {
+    // Checked when read; a scale file changed since then leaves the setting as it was.
+    TuningSettings changed = settings;
+    if (ApplyTuningOption(changed, name, value).empty()) settings = std::move(changed);
+  }
+  return settings;
+}
+
 std::string CommandLineUsage() {
   return std::string("Usage: ") + kProgramName +
-         " [--assist] [--history]\n"
+         " [--assist] [--history] [TUNING OPTIONS]\n"
          "Shows the pitch of the sound at the default input: frequency, nearest note, cents.\n"
          "\n"
          "Options:\n"
@@ -74,6 +105,10 @@ std::string CommandLineUsage() {
          "  --history   also open the pitch history: a window of its own with the last 30 s\n"
          "              of readings as cents from the nearest note, the note held now and\n"
          "              the median and spread of its last 2 s\n"
+         "\n"
+         "Tuning options, for this run only (the window's context menu keeps its settings):\n" +
+         TuningOptionsUsage() +
+         "\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "\n"

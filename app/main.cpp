@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "app_settings.h"
 #include "application.h"
 #include "command_line.h"
 #include "main_window.h"
@@ -71,7 +73,15 @@ int main(int argc, char* argv[]) {
   return RunGuarded([&line] {
     TForm1 form;
     Form1 = &form;
-    form.SetAssistedReading(line.Assist);
+    // Options given on the command line hold for this run; what is kept stays as it was.
+    std::string problem;
+    const AppSettings kept = LoadSettings(&problem);
+    if (!problem.empty()) std::fprintf(stderr, "%s: settings: %s\n", kProgramName, problem.c_str());
+    AppSettings in_use = kept;
+    in_use.Tuning = WithTuningOptions(kept.Tuning, line);
+    if (line.Assist) in_use.Assisted = true;
+    form.UseSettings(kept, in_use);
+    form.SetSettingsSaver(SaveSettings);
     ForeignDestroyWatch watch(form);
     QApplication::instance()->installNativeEventFilter(&watch);
     form.show();

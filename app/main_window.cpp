@@ -27,6 +27,8 @@ TForm1::TForm1(QWidget* owner)
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   Button1->installEventFilter(this);
   StopButton->installEventFilter(this);
+  CreateSettingsControls();
+  AddMenuAction(kPitchHistoryTitle, [this] { ShowPitchHistory(); });
   DrawScopeGuides();
 }
 
@@ -37,7 +39,7 @@ TForm1::~TForm1() {
 void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
   // The history hears of a block after the window has shown it, and only while it is open.
   const bool history_open = history_ != nullptr && history_->isVisible();
-  if (assisted_reading_) {
+  if (settings_.Assisted) {
     const AssistedAnalysis reading = AssistAnalysis(block, analysis);
     ShowBlock(block, reading.Analysis);
     if (history_open) history_->AddReading(HistoryReading(reading.Analysis, reading.Assisted()));
@@ -48,7 +50,7 @@ void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& an
 }
 
 PitchReading TForm1::HistoryReading(const BlockAnalysis& analysis, bool assisted) const {
-  return analysis.Stable ? ReadPitch(analysis.Frequency, assisted) : PitchReading{};
+  return analysis.Stable ? ReadPitch(analysis.Frequency, naming_, assisted) : PitchReading{};
 }
 
 void TForm1::ShowPitchHistory() {

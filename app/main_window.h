@@ -4,19 +4,25 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
+#include "app_settings.h"
 #include "block_analysis.h"
 #include "held_notes.h"
 #include "sample_block.h"
+#include "tuned_naming.h"
 #include "wave_capture.h"
 #include "wave_message.h"
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class PitchHistoryWindow;
+class SettingsMenu;
 class TImage;
 class TShape;
 class TTrackBar;
@@ -52,14 +58,32 @@ class TForm1 : public QWidget {
   // assisted mode with the assisted reading of the block.
   void ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis);
 
-  // Assisted mode (off unless asked for): steady readings also for harmonic-rich sound.
-  void SetAssistedReading(bool on) { assisted_reading_ = on; }
-  bool AssistedReading() const { return assisted_reading_; }
+  // Assisted mode (off unless asked for): steady readings also for harmonic-rich sound. For this
+  // run only; ChangeSettings keeps it.
+  void SetAssistedReading(bool on);
+  bool AssistedReading() const { return settings_.Assisted; }
+
+  // Settings. The window starts with the defaults and keeps nothing until given a saver. The ones
+  // in use may differ from the kept ones (options given for one run); a change made in the window
+  // is made to both, and the kept ones are saved.
+  const AppSettings& Settings() const { return settings_; }
+  void UseSettings(const AppSettings& kept, const AppSettings& in_use);
+  void SetSettingsSaver(std::function<void(const AppSettings&)> saver) { saver_ = std::move(saver); }
+  void ChangeSettings(const std::function<void(AppSettings&)>& change);
+  void RestoreDefaults();
+
+  // The context menu (right click, the Menu key, Shift+F10). Other views add their entries with
+  // AddMenuAction; they stand above "Restore defaults".
+  QMenu* ContextMenu() const;
+  QAction* AddMenuAction(const QString& text, const std::function<void()>& triggered);
+  void ShowContextMenu(const QPoint& global_position);
+  // The line that names the settings that differ from the defaults; hidden with the defaults.
+  QLabel* SettingsLabel = nullptr;
+
   // Opens the pitch history window (made on first use), or raises it when it is open already.
   // While it is open it gets the reading of every block shown here.
   void ShowPitchHistory();
   PitchHistoryWindow* PitchHistory() const { return history_; }
-
   // The recording ended without the user: the last frequency stays, shown as not steady (dark
   // green, note and cents blank), so nothing on screen looks live. The trace stays.
   void ShowRecordingLost();
@@ -79,19 +103,27 @@ class TForm1 : public QWidget {
   bool event(QEvent* event) override;  // the message map
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;  // the buttons' access keys
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void CreateControls();
   void SetTabOrder();
   void DrawTrace(const SampleBlock& block, int scale);
   void ShowReading(const BlockAnalysis& analysis);  // the readouts and the meter
+  void CreateSettingsControls();
+  void ApplySettings();  // naming, indicator and note panel from settings_
+  void ShowNoteText(const QString& text);  // fitted to the note panel
   // A block's reading named for the pitch history as the readouts name it.
   PitchReading HistoryReading(const BlockAnalysis& analysis, bool assisted) const;
 
   float last_frequency_ = 440.0f;  // the one shown; at first as the designed caption reads
   QObject* last_access_key_ = nullptr;  // the button whose access key was pressed last
   WaveCapture capture_;
-  bool assisted_reading_ = false;
+  AppSettings kept_;      // what is saved
+  AppSettings settings_;  // what is in use
+  std::function<void(const AppSettings&)> saver_;
+  TunedNaming naming_;
+  SettingsMenu* menu_ = nullptr;
   PitchHistoryWindow* history_ = nullptr;  // a child of the window, so it goes with it
 };
 

@@ -10,6 +10,7 @@
 #include "plot_file.h"
 #include "png_plot.h"
 #include "svg_plot.h"
+#include "tuned_naming.h"
 
 namespace {
 
@@ -19,11 +20,12 @@ bool ReadPitches(const std::string& name, const AnalyseOptions& options, std::FI
   const std::unique_ptr<SampleSource> source = OpenAndSay(name, options, err);
   if (!source) return false;
   BlockStream stream(*source);
+  const TunedNaming naming(options.Tuning);
   SampleBlock block;
   while (stream.Next(block)) {
     const AssistedAnalysis reading = ReadBlock(block, AnalyseBlock(block), options);
     readings.push_back(reading.Analysis.Stable
-                           ? ReadPitch(reading.Analysis.Frequency, reading.Assisted())
+                           ? ReadPitch(reading.Analysis.Frequency, naming, reading.Assisted())
                            : PitchReading{});
   }
   return FinishInput(name, stream, *source, err);
@@ -55,7 +57,8 @@ void PrintNotes(const std::string& name, const std::vector<PitchReading>& readin
 
 bool WritePlot(const std::string& name, const std::vector<PitchReading>& readings,
                const AnalyseOptions& options, PlotFile& plot, std::FILE* err) {
-  const PlotScene scene = PitchPlot(readings, "Pitch of " + DisplayName(name));
+  const PlotScene scene = PitchPlot(readings, "Pitch of " + DisplayName(name),
+                                    options.Tuning.ReferenceTenths / 10.0);
   const std::string bytes =
       PlotFormatOf(options.PlotPath) == PlotFormat::kPng ? PngOfPlot(scene) : SvgOfPlot(scene);
   std::string error = bytes.empty() ? "the image could not be encoded" : "";

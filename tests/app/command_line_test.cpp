@@ -74,7 +74,8 @@ ProgramRun RunWithoutDisplay(const QStringList& args) {
 TEST(CommandLine, HelpAndVersionNeedNoDisplayAndStrangersExitWithTwo) {
   const ProgramRun help = RunWithoutDisplay({"--help"});
   EXPECT_EQ(help.exit_code, 0) << help.err.toStdString();
-  EXPECT_TRUE(help.out.startsWith("Usage: sonimet [--assist] [--history]\n")) << help.out.toStdString();
+  EXPECT_TRUE(help.out.startsWith("Usage: sonimet [--assist] [--history] [TUNING OPTIONS]\n"))
+      << help.out.toStdString();
   EXPECT_TRUE(help.out.contains("--assist")) << help.out.toStdString();
   EXPECT_EQ(help.err, "");
 

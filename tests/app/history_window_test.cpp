@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <cmath>
 
 #include "sample_block.h"
@@ -186,6 +188,42 @@ TEST_F(HistoryFromTheTuner, AssistedReadingsArriveMarked) {
   EXPECT_TRUE(readings[0].Reading.Read);
   EXPECT_TRUE(readings[0].Reading.Assisted);
   EXPECT_EQ(NoteLabel(readings[0].Reading.Name, readings[0].Reading.Octave), "A2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HistoryFromTheTuner, TheContextMenuOpensIt) {
+  QAction* entry = nullptr;
+  for (QAction* action : form.ContextMenu()->actions()) {
+    if (action->text() == kPitchHistoryTitle) entry = action;
+  }
+  ASSERT_NE(entry, nullptr) << "no \"Pitch history\" in the context menu";
+  EXPECT_EQ(form.PitchHistory(), nullptr);
+  entry->trigger();
+  ASSERT_NE(form.PitchHistory(), nullptr);
+  EXPECT_TRUE(form.PitchHistory()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HistoryFromTheTuner, NamesNotesAsTheTunerIsSet) {
+  form.ShowPitchHistory();
+  form.ChangeSettings([](AppSettings& settings) {
+    settings.Tuning.Names = Accidentals::Flats;
+    settings.Tuning.ReferenceTenths = 4420;
+  });
+  const SampleBlock tone = testsig::Sine(466.0, 8000);  // A#4 at 440, Bb4 a little flat at 442
+  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  const auto& readings = form.PitchHistory()->History().Readings();
+  ASSERT_EQ(readings.size(), 1u);
+  EXPECT_EQ(NoteLabel(readings[0].Reading.Name, readings[0].Reading.Octave), "Bb4");
+  // 466.16 Hz is Bb4 at 440; at 442 it lies about 8 cents higher.
+  EXPECT_NEAR(readings[0].Reading.Cents, 1200 * std::log2(466.0 / (442.0 * std::exp2(1.0 / 12))),
+              1.0);
 }
 
 }  // namespace

@@ -140,6 +140,40 @@ TEST_F(NotesAndPlot, NotesAsATableAndForSeveralInputs) {
   }
 }
 
+// The notes follow the tuning options: another reference moves every median, a transposing
+// instrument reads the written notes.
+TEST_F(NotesAndPlot, NotesFollowTheTuningOptions) {
+  struct Case {
+    std::vector<std::string> Options;
+    std::vector<std::string> Labels;  // name and octave
+    std::vector<double> Medians;
+  };
+  const double shift = 1200 * std::log2(440.0 / 442.0);  // -7.85 cents
+  const Case cases[] = {
+      {{}, {"C4", "D4", "E4", "F4", "G4"}, {0, 0, 20, 0, 0}},
+      {{"--reference", "442"},
+       {"C4", "D4", "E4", "F4", "G4"},
+       {shift, shift, 20 + shift, shift, shift}},
+      {{"--transpose", "Bb"}, {"D4", "E4", "F#4", "G4", "A4"}, {0, 0, 20, 0, 0}},
+      {{"--flats", "--transpose", "Eb"}, {"A4", "B4", "Db5", "D5", "E5"}, {0, 0, 20, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.Options;
+    args.insert(args.end(), {"--notes", "--json", scale});
+    SCOPED_TRACE(args.front());
+    const ToolRun run = RunTool(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::vector<std::string> lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), c.Labels.size()) << run.Out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const QJsonObject note = ParseObject(lines[i]);
+      EXPECT_EQ(note["NoteName"].toString().toStdString() + std::to_string(note["Octave"].toInt()),
+                c.Labels[i]);
+      EXPECT_NEAR(note["MedianCents"].toDouble(), c.Medians[i], 2) << lines[i];
+    }
+  }
+}
+
 // What the SVG shows, read back with an XML reader: the points of each group, the texts with
 // their places, and the lines and rectangles that give the axes their scale.
 struct SvgPlot {

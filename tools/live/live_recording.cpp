@@ -126,7 +126,7 @@ class LiveRecording : public QObject {
         terminal_(!options.Json && isatty(STDOUT_FILENO) == 1),
         output_(options, terminal_ ? BlockOutput::Lines::kNone : BlockOutput::LinesFor(options),
                 std::nullopt),
-        readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR"))),
+        readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR")), options.Tuning),
         capture_(this, [this](const SampleBlock& block, const BlockAnalysis& analysis) {
           Show(block, analysis);
         }) {}

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sonimet_version.h"
+#include "tuning_options.h"
 
 namespace {
 
@@ -73,6 +74,27 @@ std::string ApplyPlot(int argc, const char* const* argv, int& i, AnalyseOptions&
   return {};
 }
 
+// A tuning option: "--NAME VALUE" or "--NAME=VALUE" for those that take a value. Advances i past a
+// separate value; answers the error, empty when the value is usable.
+std::string ApplyTuning(int argc, const char* const* argv, int& i, AnalyseOptions& options) {
+  const std::string_view arg = argv[i];
+  const std::string_view name = arg.substr(0, arg.find('='));
+  std::string_view value;
+  if (TuningOptionKind(name) == TuningOption::WithValue) {
+    if (name.size() < arg.size()) {
+      value = arg.substr(name.size() + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return std::string(name) + " needs a value";
+    }
+  } else if (name.size() < arg.size()) {
+    return std::string(name) + " takes no value";
+  }
+  options.TuningGiven = true;
+  return ApplyTuningOption(options.Tuning, name, value);
+}
+
 // Combinations that cannot be honoured; empty when there is none.
 std::string CheckCombinations(const AnalyseOptions& options) {
   if (options.Live) {
@@ -105,6 +127,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       if (!parsed.Error.empty()) return parsed;
     } else if (arg == "--plot" || arg.starts_with("--plot=")) {
       parsed.Error = ApplyPlot(argc, argv, i, parsed.Options);
+    } else if (TuningOptionKind(arg.substr(0, arg.find('='))) != TuningOption::None) {
+      parsed.Error = ApplyTuning(argc, argv, i, parsed.Options);
       if (!parsed.Error.empty()) return parsed;
     } else if (!ApplyOption(arg, parsed.Options)) {
       parsed.Error = "unknown option '" + std::string(arg) + "'";
@@ -166,12 +190,20 @@ std::string UsageText() {
          "              seconds, note with octave (C4 is middle C), median cents, spread\n"
          "              (10th to 90th percentile of the cents) and the share of its blocks\n"
          "              read; a note ends when another one is read or after 3 unread blocks,\n"
-         "              and notes of fewer than 3 readings are left out; with --json, one\n"
-         "              object a note\n"
+         "              and notes of fewer than 3 readings are left out; names and cents\n"
+         "              follow the tuning options; with --json, one object a note\n"
          "  --plot OUT.svg|OUT.png\n"
          "              draw the steady readings of FILE against time into OUT: frequency\n"
-         "              on a semitone grid, and the cents from the nearest note below it;\n"
-         "              with --assist the assisted readings are drawn as hollow points\n"
+         "              on a semitone grid (equal-tempered around --reference), and the\n"
+         "              cents from the nearest note below it; with --assist the assisted\n"
+         "              readings are drawn as hollow points\n"
+         "\n"
+         "Tuning options, for files and --live:\n" +
+         TuningOptionsUsage() +
+         "  With any of them, --json adds \"TargetFrequency\" (the Hz of the note's target);\n"
+         "  with --octave, \"Octave\" too. NoteName is ASCII (\"Bb\"); a scale whose size is not\n"
+         "  12 or whose period is not 2/1 names its notes by degree, 1 being the tonic.\n"
+         "\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "  --          the arguments that follow are inputs\n"

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tuning_settings.h"
+
 inline constexpr const char* kToolName = "sonimet-analyse";
 
 struct AnalyseOptions {
@@ -20,6 +22,8 @@ struct AnalyseOptions {
   bool Notes = false;      // one line a held note instead of one a block
   std::string PlotPath;    // with one input: draw its readings into this SVG or PNG file
   std::vector<std::string> Inputs;  // "-" is standard input
+  TuningSettings Tuning;    // how notes are named
+  bool TuningGiven = false;  // a tuning option was given
 };
 
 struct ParsedOptions {

@@ -16,7 +16,10 @@ BlockOutput::Lines BlockOutput::LinesFor(const AnalyseOptions& options) {
 
 BlockOutput::BlockOutput(const AnalyseOptions& options, Lines lines,
                          std::optional<std::string> file)
-    : options_(options), lines_(lines), file_(std::move(file)) {}
+    : options_(options),
+      lines_(lines),
+      file_(std::move(file)),
+      naming_{TunedNaming(options.Tuning), options.TuningGiven} {}
 
 BlockAnalysis BlockOutput::Add(const SampleBlock& block, std::string& out) {
   return Add(block, AnalyseBlock(block), out);
@@ -35,11 +38,11 @@ BlockAnalysis BlockOutput::Add(const SampleBlock& block, const BlockAnalysis& ex
     case Lines::kNone:
       break;
     case Lines::kTable:
-      AppendTableRow(out, number, analysis, assisted);
+      AppendTableRow(out, number, analysis, assisted, naming_);
       break;
     case Lines::kJson:
       AppendJsonBlock(out, file_ ? std::optional<std::string_view>(*file_) : std::nullopt, number,
-                      analysis, assisted);
+                      analysis, assisted, naming_);
       break;
   }
   return analysis;
@@ -47,8 +50,8 @@ BlockAnalysis BlockOutput::Add(const SampleBlock& block, const BlockAnalysis& ex
 
 void BlockOutput::AppendSummary(std::string& out, std::string_view name) const {
   if (options_.Json) {
-    AppendJsonSummary(out, name, summary_, options_.Assist);
+    AppendJsonSummary(out, name, summary_, options_.Assist, naming_);
   } else {
-    AppendSummaryLine(out, DisplayName(name), summary_, options_.Assist);
+    AppendSummaryLine(out, DisplayName(name), summary_, options_.Assist, naming_);
   }
 }

@@ -11,6 +11,7 @@
 #include "analyse_options.h"
 #include "assisted_analysis.h"
 #include "block_analysis.h"
+#include "note_fields.h"
 #include "reading_summary.h"
 #include "sample_block.h"
 
@@ -49,6 +50,7 @@ class BlockOutput {
   const AnalyseOptions& options_;
   const Lines lines_;
   const std::optional<std::string> file_;
+  const OutputNaming naming_;
   ReadingSummary summary_;
   std::int64_t blocks_ = 0;
 };

@@ -6,7 +6,6 @@
 #include "block_time.h"
 #include "frequency_text.h"
 #include "json_text.h"
-#include "note_naming.h"
 
 namespace {
 
@@ -39,11 +38,21 @@ void AppendStringField(std::string& out, std::string_view key, std::string_view 
   out += ',';
 }
 
-void AppendNoteFields(std::string& out, float frequency) {
-  const NoteReading note = NameNote(frequency);
+void AppendNoteFields(std::string& out, float frequency, const OutputNaming& naming) {
+  const TunedReading reading = naming.Naming.Name(frequency);
+  const NoteReading& note = reading.Note;
   AppendStringField(out, "NoteName", note.NoteName);
+  if (naming.Naming.Settings().ShowOctave) AppendIntegerField(out, "Octave", reading.Octave);
   AppendIntegerField(out, "Cents", note.Cents);
   AppendStringField(out, "CentsText", note.CentsText);
+  if (naming.Asked) {
+    // The shortest text that reads back to the same double.
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, reading.TargetFrequency);
+    AppendKey(out, "TargetFrequency");
+    out.append(text, result.ptr);
+    out += ',';
+  }
 }
 
 void AppendCrossings(std::string& out, const BlockAnalysis& analysis) {
@@ -65,7 +74,8 @@ void CloseObject(std::string& out) {
 }  // namespace
 
 void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std::int64_t block,
-                     const BlockAnalysis& analysis, std::optional<bool> assisted) {
+                     const BlockAnalysis& analysis, std::optional<bool> assisted,
+                     const OutputNaming& naming) {
   out += '{';
   if (file) AppendStringField(out, "File", *file);
   AppendIntegerField(out, "Block", block);
@@ -88,12 +98,12 @@ void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std
   if (assisted) AppendBoolField(out, "Assisted", *assisted);
   AppendBoolField(out, "Overload", analysis.Overload);
   AppendStringField(out, "FrequencyText", FrequencyText(analysis.Frequency));
-  if (analysis.Stable) AppendNoteFields(out, analysis.Frequency);
+  if (analysis.Stable) AppendNoteFields(out, analysis.Frequency, naming);
   CloseObject(out);
 }
 
 void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSummary& summary,
-                       bool assist) {
+                       bool assist, const OutputNaming& naming) {
   out += '{';
   AppendStringField(out, "File", file);
   AppendIntegerField(out, "Blocks", summary.Blocks());
@@ -104,7 +114,7 @@ void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSum
     AppendJsonFloat(out, *median);
     out += ',';
     AppendStringField(out, "MedianFrequencyText", FrequencyText(*median));
-    AppendNoteFields(out, *median);
+    AppendNoteFields(out, *median, naming);
   }
   CloseObject(out);
 }

@@ -63,10 +63,10 @@ std::string CentsMeter(std::int32_t cents) {
 std::string TerminalReadout::Redraw(const BlockAnalysis& analysis) {
   std::string note, cents;
   if (analysis.Stable) {
-    NoteReading reading = NameNote(analysis.Frequency);
-    note = std::move(reading.NoteName);
-    cents = std::move(reading.CentsText);
-    meter_cents_ = reading.Cents;
+    TunedReading reading = naming_.Name(analysis.Frequency);
+    note = NoteWithOctave(reading, naming_.Settings());
+    cents = std::move(reading.Note.CentsText);
+    meter_cents_ = reading.Note.Cents;
   }
   char frequency[16], rest[32];
   std::snprintf(frequency, sizeof frequency, "%8s", FrequencyText(analysis.Frequency).c_str());

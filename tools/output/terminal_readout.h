@@ -9,6 +9,7 @@
 #include <string>
 
 #include "block_analysis.h"
+#include "note_fields.h"
 
 struct TerminalStyle {
   bool Colour = false;     // SGR colours on the frequency and the state
@@ -26,7 +27,8 @@ std::string CentsMeter(std::int32_t cents);
 
 class TerminalReadout {
  public:
-  explicit TerminalReadout(TerminalStyle style) : style_(style) {}
+  explicit TerminalReadout(TerminalStyle style, const TuningSettings& tuning = {})
+      : style_(style), naming_(tuning) {}
 
   // The text that redraws the line for the block: a carriage return, the line, and the erasing
   // of whatever the previous line left beyond it. Never a newline.
@@ -42,6 +44,7 @@ class TerminalReadout {
 
  private:
   TerminalStyle style_;
+  TunedNaming naming_;
   std::int32_t meter_cents_ = 0;  // like the window's meter, it stays put on an unsteady block
   std::size_t last_width_ = 0;    // visible characters of the previous line
   bool drawn_ = false;

@@ -4,7 +4,6 @@
 
 #include "block_time.h"
 #include "frequency_text.h"
-#include "note_naming.h"
 
 namespace {
 
@@ -36,9 +35,13 @@ std::string TableHeader(bool assisted_column) {
 }
 
 void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& analysis,
-                    std::optional<bool> assisted) {
+                    std::optional<bool> assisted, const OutputNaming& naming) {
   NoteReading note{"-", 0, "-"};
-  if (analysis.Stable) note = NameNote(analysis.Frequency);
+  if (analysis.Stable) {
+    const TunedReading reading = naming.Naming.Name(analysis.Frequency);
+    note = reading.Note;
+    note.NoteName = NoteWithOctave(reading, naming.Naming.Settings());
+  }
   char line[160];
   std::snprintf(line, sizeof line, kRowLayout, static_cast<long long>(block),
                 BlockStartSeconds(block), FrequencyText(analysis.Frequency).c_str(),
@@ -49,7 +52,7 @@ void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& a
 }
 
 void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSummary& summary,
-                       bool assist) {
+                       bool assist, const OutputNaming& naming) {
   char counts[96];
   std::snprintf(counts, sizeof counts, ": %lld blocks, %lld stable",
                 static_cast<long long>(summary.Blocks()),
@@ -58,8 +61,9 @@ void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSum
   out += counts;
   if (assist) out += " (" + std::to_string(summary.AssistedBlocks()) + " assisted)";
   if (const auto median = summary.MedianFrequency()) {
-    const NoteReading note = NameNote(*median);
-    out += ", median " + FrequencyText(*median) + " Hz, " + note.NoteName + " " + note.CentsText;
+    const TunedReading reading = naming.Naming.Name(*median);
+    out += ", median " + FrequencyText(*median) + " Hz, " +
+           NoteWithOctave(reading, naming.Naming.Settings()) + " " + reading.Note.CentsText;
   } else {
     out += ", no median";
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "block_analysis.h"
+#include "note_fields.h"
 #include "reading_summary.h"
 
 // With `assisted_column`, one more column says whether a row's reading is an assisted one.
@@ -16,8 +17,9 @@ std::string TableHeader(bool assisted_column = false);
 // (a dash for an unstable block, whose note the window leaves blank), overload, LevelAll; and
 // when `assisted` is given, "yes" or "no" under "assisted".
 void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& analysis,
-                    std::optional<bool> assisted = std::nullopt);
+                    std::optional<bool> assisted = std::nullopt,
+                    const OutputNaming& naming = PlainOutputNaming());
 
 // "NAME: 3 blocks, 3 stable, median 440.0 Hz, A  -1%"; with `assist`, "3 stable (1 assisted)".
 void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSummary& summary,
-                       bool assist = false);
+                       bool assist = false, const OutputNaming& naming = PlainOutputNaming());

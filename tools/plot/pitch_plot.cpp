@@ -23,7 +23,6 @@ constexpr double kTimeTitleBaseline = kHeight - 20;
 constexpr double kCentsRange = 50;  // the panel runs from -50 to +50
 constexpr double kBandCents = 10;
 constexpr int kMidiA4 = 69;
-constexpr double kA4 = 440.0;
 // At least an octave is shown, so that a single held note still has its neighbours for scale.
 constexpr double kLeastSemitones = 12;
 // Lines closer than this carry no label each: only the C lines are labelled then.
@@ -33,9 +32,13 @@ constexpr int kMostTimeLines = 12;
 
 double SecondsOfBlocks(double blocks) { return blocks * kBlockLength / kSampleRate; }
 
-// The continuous MIDI number: 69 at 440 Hz, one a semitone.
-double Semitone(double frequency) { return kMidiA4 + 12 * std::log2(frequency / kA4); }
-double FrequencyOf(double semitone) { return kA4 * std::exp2((semitone - kMidiA4) / 12); }
+// The continuous MIDI number: 69 at the reference, one a semitone.
+double Semitone(double frequency, double reference) {
+  return kMidiA4 + 12 * std::log2(frequency / reference);
+}
+double FrequencyOf(double semitone, double reference) {
+  return reference * std::exp2((semitone - kMidiA4) / 12);
+}
 
 std::string Format(const char* layout, double value) {
   char text[32];
@@ -49,12 +52,12 @@ struct SemitoneRange {
   double High = 81;  // A5
 };
 
-SemitoneRange RangeOf(const std::vector<PitchReading>& readings) {
+SemitoneRange RangeOf(const std::vector<PitchReading>& readings, double reference) {
   double low = INFINITY;
   double high = -INFINITY;
   for (const PitchReading& reading : readings) {
     if (!reading.Read) continue;
-    const double semitone = Semitone(reading.Frequency);
+    const double semitone = Semitone(reading.Frequency, reference);
     low = std::min(low, semitone);
     high = std::max(high, semitone);
   }
@@ -83,10 +86,14 @@ double TimeStep(double seconds) {
 
 class Layout {
  public:
-  Layout(SemitoneRange range, double seconds) : range_(range), seconds_(seconds) {}
+  Layout(SemitoneRange range, double seconds, double reference)
+      : range_(range), seconds_(seconds), reference_(reference) {}
 
   double X(double seconds) const { return kLeft + (kRight - kLeft) * seconds / seconds_; }
-  double FrequencyY(double semitone) const {
+  double FrequencyY(float frequency) const {
+    return NoteY(Semitone(frequency, reference_));
+  }
+  double NoteY(double semitone) const {
     return kFrequencyTop + (range_.High - semitone) * SemitoneSpacing();
   }
   double CentsY(double cents) const {
@@ -98,10 +105,12 @@ class Layout {
   }
   const SemitoneRange& Range() const { return range_; }
   double Seconds() const { return seconds_; }
+  double Reference() const { return reference_; }
 
  private:
   SemitoneRange range_;
   double seconds_;
+  double reference_;
 };
 
 void AddFrames(PlotScene& scene) {
@@ -118,14 +127,14 @@ void AddSemitoneGrid(PlotScene& scene, const Layout& layout) {
        note <= static_cast<int>(std::floor(layout.Range().High)); ++note) {
     const bool is_c = NoteNameOf(note) == "C";
     if (!is_c && spacing < kLeastGridSpacing) continue;
-    const double y = layout.FrequencyY(note);
+    const double y = layout.NoteY(note);
     lines.Lines.push_back(
         {is_c ? PlotRole::kOctaveGrid : PlotRole::kGrid, kLeft, y, kRight, y});
     if (!is_c && spacing < kLeastLabelSpacing) continue;
     labels.Texts.push_back({PlotRole::kNoteLabel, kLeft - 6, y + 4, NoteLabel(note),
                             TextAnchor::kEnd, false});
     hertz.Texts.push_back({PlotRole::kTickLabel, kRight + 6, y + 4,
-                           Format("%.1f", FrequencyOf(note)), TextAnchor::kStart, false});
+                           Format("%.1f", FrequencyOf(note, layout.Reference())), TextAnchor::kStart, false});
   }
 }
 
@@ -189,7 +198,7 @@ void AddPoints(PlotScene& scene, const Layout& layout,
     const double x = layout.X(SecondsOfBlocks(static_cast<double>(i) + 0.5));
     const PlotRole role = reading.Assisted ? PlotRole::kAssistedPoint : PlotRole::kPoint;
     (reading.Assisted ? assisted_frequency : frequency)
-        .Points.push_back({role, x, layout.FrequencyY(Semitone(reading.Frequency))});
+        .Points.push_back({role, x, layout.FrequencyY(reading.Frequency)});
     (reading.Assisted ? assisted_cents : cents)
         .Points.push_back({role, x, layout.CentsY(reading.Cents)});
   }
@@ -203,12 +212,13 @@ void AddPoints(PlotScene& scene, const Layout& layout,
 
 }  // namespace
 
-PlotScene PitchPlot(const std::vector<PitchReading>& readings, const std::string& title) {
+PlotScene PitchPlot(const std::vector<PitchReading>& readings, const std::string& title,
+                    double reference) {
   PlotScene scene;
   scene.Width = kWidth;
   scene.Height = kHeight;
   const double seconds = SecondsOfBlocks(static_cast<double>(std::max<std::size_t>(readings.size(), 1)));
-  const Layout layout(RangeOf(readings), seconds);
+  const Layout layout(RangeOf(readings, reference), seconds, reference);
   AddFrames(scene);
   AddCentsGrid(scene, layout);
   AddTimeGrid(scene, layout);

@@ -10,4 +10,7 @@
 #include "plot_scene.h"
 
 // `readings`: one a block, in order; `title`: what the plot shows, for example the file name.
-PlotScene PitchPlot(const std::vector<PitchReading>& readings, const std::string& title);
+// The semitone lines are equal-tempered around A4 at `reference` Hz and bear the plain names;
+// the cents are the readings' own, under whatever naming made them.
+PlotScene PitchPlot(const std::vector<PitchReading>& readings, const std::string& title,
+                    double reference = 440.0);

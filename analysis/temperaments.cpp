@@ -1,0 +1,137 @@
+#include "temperaments.h"
+
+#include <array>
+
+namespace {
+
+// ln 2, log2 3 and log2 5, each the nearest value with a 64-bit significand.
+constexpr ExtendedFloat kLn2{0xB17217F7D1CF79ACu, -64, false};
+constexpr ExtendedFloat kLog2Of3{0xCAE00D1CFDEB43D0u, -63, false};
+constexpr ExtendedFloat kLog2Of5{0x949A784BCD1B8AFEu, -62, false};
+
+// A note of a temperament: n/d times 2^(q x), x the temperament's fraction of a comma or a
+// fifth in octaves.
+struct Degree {
+  std::int64_t Numerator, Denominator;
+  int Q;
+};
+using Table = std::array<Degree, 12>;
+
+// From C to B.
+constexpr Table kPythagorean = {{{1, 1, 0}, {2187, 2048, 0}, {9, 8, 0}, {32, 27, 0},
+                                 {81, 64, 0}, {4, 3, 0}, {729, 512, 0}, {3, 2, 0},
+                                 {6561, 4096, 0}, {27, 16, 0}, {16, 9, 0}, {243, 128, 0}}};
+constexpr Table kJust = {{{1, 1, 0}, {16, 15, 0}, {9, 8, 0}, {6, 5, 0}, {5, 4, 0}, {4, 3, 0},
+                          {45, 32, 0}, {3, 2, 0}, {8, 5, 0}, {5, 3, 0}, {9, 5, 0}, {15, 8, 0}}};
+// Fifths of 5^(1/4), from E flat to G sharp; q counts them.
+constexpr Table kMeantone = {{{1, 1, 0}, {5, 16, 3}, {1, 2, 2}, {4, 1, -3}, {5, 4, 0}, {2, 1, -1},
+                              {5, 8, 2}, {1, 1, 1}, {25, 16, 0}, {1, 2, 3}, {4, 1, -2},
+                              {5, 4, 1}}};
+// C-G-D-A and B-F# narrowed by a quarter Pythagorean comma: q counts quarter octaves.
+constexpr Table kWerckmeister3 = {{{1, 1, 0}, {256, 243, 0}, {64, 81, 2}, {32, 27, 0},
+                                   {256, 243, 1}, {4, 3, 0}, {1024, 729, 0}, {8, 9, 3},
+                                   {128, 81, 0}, {1024, 729, 1}, {16, 9, 0}, {128, 81, 1}}};
+// C-G-D-A-E in four meantone fifths, so C-E is a pure third; the rest pure.
+constexpr Table kKirnberger3 = {{{1, 1, 0}, {256, 243, 0}, {1, 2, 2}, {32, 27, 0}, {5, 4, 0},
+                                 {4, 3, 0}, {45, 32, 0}, {1, 1, 1}, {128, 81, 0}, {1, 2, 3},
+                                 {16, 9, 0}, {15, 8, 0}}};
+// F-C-G-D-A-E-B narrowed by a sixth of the Pythagorean comma each; q counts sixths.
+constexpr Table kVallotti = {{{1, 1, 0}, {256, 243, 1}, {9, 8, -2}, {32, 27, 1}, {81, 64, -4},
+                              {4, 3, 1}, {729, 512, -5}, {3, 2, -1}, {128, 81, 1}, {27, 16, -3},
+                              {16, 9, 1}, {243, 128, -5}}};
+
+ExtendedFloat Integer(std::int64_t value) { return ExtendedFromInteger(value); }
+
+ExtendedFloat Ratio(std::int64_t numerator, std::int64_t denominator) {
+  return ExtendedDivide(Integer(numerator), Integer(denominator));
+}
+
+ScaleRatios FromTable(const Table& table, const ExtendedFloat& x) {
+  ScaleRatios scale;
+  scale.Period = Integer(2);
+  for (const Degree& degree : table) {
+    ExtendedFloat ratio = Ratio(degree.Numerator, degree.Denominator);
+    if (degree.Q != 0) ratio = ExtendedMultiply(ratio, ExtendedExp2(ExtendedMultiply(Integer(degree.Q), x)));
+    scale.Ratios.push_back(ratio);
+  }
+  return scale;
+}
+
+ScaleRatios FromScala(const Scale& scale) {
+  ScaleRatios ratios;
+  ratios.Ratios.push_back(Integer(1));
+  for (std::size_t i = 0; i + 1 < scale.Pitches.size(); ++i) {
+    ratios.Ratios.push_back(PitchRatio(scale.Pitches[i]));
+  }
+  const ScalePitch& period = scale.Pitches.back();
+  ratios.Period = PitchRatio(period);
+  ratios.OctavePeriod = ratios.Period == Integer(2);
+  return ratios;
+}
+
+}  // namespace
+
+bool ExtendedLess(const ExtendedFloat& a, const ExtendedFloat& b) {
+  const bool a_zero = a.Significand == 0, b_zero = b.Significand == 0;
+  if (a_zero || b_zero) {
+    if (a_zero && b_zero) return false;
+    return a_zero ? !b.Negative : a.Negative;
+  }
+  if (a.Negative != b.Negative) return a.Negative;
+  const bool magnitude_less = a.Exponent != b.Exponent ? a.Exponent < b.Exponent
+                                                       : a.Significand < b.Significand;
+  const bool same = a.Exponent == b.Exponent && a.Significand == b.Significand;
+  return !same && (a.Negative ? !magnitude_less : magnitude_less);
+}
+
+std::int64_t ExtendedFloor(const ExtendedFloat& value) {
+  const std::int64_t whole = ExtendedTruncate(value);
+  if (value.Negative && !(ExtendedFromInteger(whole) == value)) return whole - 1;
+  return whole;
+}
+
+ExtendedFloat ExtendedExp2(const ExtendedFloat& x) {
+  // 2^x = 2^n e^(y ln 2) with n = floor(x), 0 <= y < 1; the series's terms fall below 2^-70 by
+  // the 25th.
+  const std::int64_t n = ExtendedFloor(x);
+  const ExtendedFloat z =
+      ExtendedMultiply(ExtendedAdd(x, ExtendedFromInteger(-n)), kLn2);
+  ExtendedFloat sum = Integer(1);
+  ExtendedFloat term = Integer(1);
+  for (int i = 1; i <= 25 && term.Significand != 0; ++i) {
+    term = ExtendedDivide(ExtendedMultiply(term, z), Integer(i));
+    sum = ExtendedAdd(sum, term);
+  }
+  sum.Exponent += static_cast<std::int32_t>(n);
+  return sum;
+}
+
+ExtendedFloat PitchRatio(const ScalePitch& pitch) {
+  if (pitch.Denominator != 0) return Ratio(pitch.Numerator, pitch.Denominator);
+  return ExtendedExp2(ExtendedDivide(ExtendedFromDouble(pitch.Cents), Integer(1200)));
+}
+
+ScaleRatios TemperamentRatios(const TuningSettings& settings) {
+  const ExtendedFloat quarter_of_log2_5 = ExtendedDivide(kLog2Of5, Integer(4));
+  switch (settings.Temper) {
+    case Temperament::Equal: {
+      ScaleRatios scale;
+      scale.Period = Integer(2);
+      for (int s = 0; s < 12; ++s) scale.Ratios.push_back(ExtendedExp2(Ratio(s, 12)));
+      return scale;
+    }
+    case Temperament::Pythagorean: return FromTable(kPythagorean, {});
+    case Temperament::Just: return FromTable(kJust, {});
+    case Temperament::Meantone: return FromTable(kMeantone, quarter_of_log2_5);
+    case Temperament::Kirnberger3: return FromTable(kKirnberger3, quarter_of_log2_5);
+    case Temperament::Werckmeister3: return FromTable(kWerckmeister3, Ratio(1, 4));
+    case Temperament::Vallotti: {
+      // log2 of the Pythagorean comma 3^12 / 2^19, a sixth of it.
+      const ExtendedFloat comma =
+          ExtendedAdd(ExtendedMultiply(Integer(12), kLog2Of3), Integer(-19));
+      return FromTable(kVallotti, ExtendedDivide(comma, Integer(6)));
+    }
+    case Temperament::Scala: return FromScala(settings.ScalaScale);
+  }
+  return FromTable(kJust, {});
+}

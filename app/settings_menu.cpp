@@ -1,0 +1,155 @@
+#include "settings_menu.h"
+
+#include <QActionGroup>
+#include <QFileDialog>
+
+#include "main_window.h"
+#include "message_box.h"
+#include "reference_dialog.h"
+#include "scala_file.h"
+#include "settings_text.h"
+
+namespace {
+
+constexpr Temperament kBuiltIn[] = {Temperament::Equal,         Temperament::Pythagorean,
+                                    Temperament::Meantone,      Temperament::Werckmeister3,
+                                    Temperament::Kirnberger3,   Temperament::Vallotti,
+                                    Temperament::Just};
+constexpr Transposition kTranspositions[] = {Transposition::Concert, Transposition::Bb,
+                                             Transposition::Eb, Transposition::F};
+
+}  // namespace
+
+SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
+  setObjectName("SettingsMenu");
+
+  reference_ = addAction(QString());
+  connect(reference_, &QAction::triggered, this, [this] {
+    auto* dialog = new ReferenceDialog(&form_, form_.Settings().Tuning.ReferenceTenths);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, &form_, [this, dialog] {
+      const int tenths = dialog->Tenths();
+      form_.ChangeSettings([tenths](AppSettings& s) { s.Tuning.ReferenceTenths = tenths; });
+    });
+    dialog->open();
+  });
+  octave_ = Check(this, QStringLiteral("Show &octave numbers"),
+                  [](AppSettings& s, bool on) { s.Tuning.ShowOctave = on; });
+  flats_ = Check(this, QStringLiteral("Name notes with &flats"), [](AppSettings& s, bool on) {
+    s.Tuning.Names = on ? Accidentals::Flats : Accidentals::Sharps;
+  });
+
+  QMenu* transposition = addMenu(QStringLiteral("&Transposition"));
+  auto* transposition_group = new QActionGroup(this);
+  for (const Transposition value : kTranspositions) {
+    transpositions_.push_back(
+        Choice(transposition, transposition_group, TranspositionCaption(value),
+               [value](AppSettings& s) { s.Tuning.Transpose = value; }));
+  }
+
+  QMenu* temperament = addMenu(QStringLiteral("Te&mperament"));
+  auto* temperament_group = new QActionGroup(this);
+  for (const Temperament value : kBuiltIn) {
+    temperaments_.push_back(Choice(temperament, temperament_group, TemperamentCaption(value),
+                                   [value](AppSettings& s) {
+                                     s.Tuning.Temper = value;
+                                     s.Tuning.ScalaScale = {};
+                                   }));
+  }
+  temperament->addSeparator();
+  scala_ = temperament->addAction(TemperamentCaption(Temperament::Scala));
+  scala_->setCheckable(true);
+  temperament_group->addAction(scala_);
+  connect(scala_, &QAction::triggered, this, [this] { ChooseScalaFile(); });
+
+  tonic_menu_ = addMenu(QStringLiteral("To&nic"));
+  auto* tonic_group = new QActionGroup(this);
+  for (int note = 0; note < 12; ++note) {
+    tonics_.push_back(Choice(tonic_menu_, tonic_group, QString(),
+                             [note](AppSettings& s) { s.Tuning.Tonic = note; }));
+  }
+
+  addSeparator();
+  assisted_ = Check(this, QStringLiteral("&Assisted reading"),
+                    [](AppSettings& s, bool on) { s.Assisted = on; });
+  addSeparator();
+  views_end_ = addSeparator();
+  QAction* restore = addAction(QStringLiteral("Restore &defaults"));
+  restore->setObjectName("RestoreDefaults");
+  connect(restore, &QAction::triggered, &form_, [this] { form_.RestoreDefaults(); });
+
+  connect(this, &QMenu::aboutToShow, this, [this] { Show(form_.Settings()); });
+  Show(form_.Settings());
+}
+
+QAction* SettingsMenu::Check(QMenu* menu, const QString& text,
+                             const std::function<void(AppSettings&, bool)>& set) {
+  QAction* action = menu->addAction(text);
+  action->setCheckable(true);
+  connect(action, &QAction::triggered, &form_, [this, set](bool on) {
+    form_.ChangeSettings([&set, on](AppSettings& s) { set(s, on); });
+  });
+  return action;
+}
+
+QAction* SettingsMenu::Choice(QMenu* menu, QActionGroup* group, const QString& text,
+                              const std::function<void(AppSettings&)>& set) {
+  QAction* action = menu->addAction(text);
+  action->setCheckable(true);
+  group->addAction(action);
+  connect(action, &QAction::triggered, &form_, [this, set] { form_.ChangeSettings(set); });
+  return action;
+}
+
+void SettingsMenu::Show(const AppSettings& settings) {
+  const TuningSettings& tuning = settings.Tuning;
+  reference_->setText(QStringLiteral("&Reference pitch (A4 = %1 Hz)...")
+                          .arg(QString::fromStdString(ReferenceText(tuning.ReferenceTenths))));
+  octave_->setChecked(tuning.ShowOctave);
+  flats_->setChecked(tuning.Names == Accidentals::Flats);
+  assisted_->setChecked(settings.Assisted);
+  for (std::size_t i = 0; i < transpositions_.size(); ++i) {
+    transpositions_[i]->setChecked(kTranspositions[i] == tuning.Transpose);
+  }
+  for (std::size_t i = 0; i < temperaments_.size(); ++i) {
+    temperaments_[i]->setChecked(kBuiltIn[i] == tuning.Temper);
+  }
+  scala_->setChecked(tuning.Temper == Temperament::Scala);
+  scala_->setText(tuning.Temper == Temperament::Scala
+                      ? QStringLiteral("&Scala file (%1)...")
+                            .arg(QString::fromStdString(tuning.ScalaScale.Name))
+                      : TemperamentCaption(Temperament::Scala));
+  for (int note = 0; note < 12; ++note) {
+    QAction* action = tonics_[static_cast<std::size_t>(note)];
+    action->setText(NoteCaption(note, tuning.Names));
+    action->setChecked(note == tuning.Tonic);
+  }
+}
+
+QAction* SettingsMenu::AddViewAction(const QString& text, const std::function<void()>& triggered) {
+  auto* action = new QAction(text, this);
+  insertAction(views_end_, action);
+  connect(action, &QAction::triggered, this, triggered);
+  return action;
+}
+
+void SettingsMenu::ChooseScalaFile() {
+  Show(form_.Settings());  // the check stays where it was until a scale is read
+  auto* dialog = new QFileDialog(&form_, QStringLiteral("Scala scale file"), QString(),
+                                 QStringLiteral("Scala scales (*.scl);;All files (*)"));
+  dialog->setObjectName("ScalaFileDialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  connect(dialog, &QFileDialog::fileSelected, &form_, [this](const QString& path) {
+    const ScalaResult scale = ReadScalaFile(path.toStdString());
+    if (!scale.Value) {
+      MessageBoxA(nullptr, scale.Error.c_str(), "Scala scale file", MB_OK | MB_ICONWARNING);
+      return;
+    }
+    form_.ChangeSettings([&scale](AppSettings& s) {
+      s.Tuning.Temper = Temperament::Scala;
+      s.Tuning.ScalaScale = *scale.Value;
+    });
+  });
+  dialog->open();
+}

@@ -1,0 +1,91 @@
+#include "settings_text.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+const QString kFlat = QStringLiteral("\u266D");
+const QString kSharp = QStringLiteral("\u266F");
+
+QString ShortTemperament(const TuningSettings& tuning) {
+  switch (tuning.Temper) {
+    case Temperament::Equal: return QStringLiteral("equal");
+    case Temperament::Pythagorean: return QStringLiteral("Pythagorean");
+    case Temperament::Meantone: return QStringLiteral("meantone");
+    case Temperament::Werckmeister3: return QStringLiteral("Werckmeister III");
+    case Temperament::Kirnberger3: return QStringLiteral("Kirnberger III");
+    case Temperament::Vallotti: return QStringLiteral("Vallotti");
+    case Temperament::Just: return QStringLiteral("just");
+    case Temperament::Scala:
+      return QFileInfo(QString::fromStdString(tuning.ScalaScale.Name)).fileName();
+  }
+  return {};
+}
+
+}  // namespace
+
+QString TemperamentCaption(Temperament temperament) {
+  switch (temperament) {
+    case Temperament::Equal: return QStringLiteral("&Equal");
+    case Temperament::Pythagorean: return QStringLiteral("&Pythagorean");
+    case Temperament::Meantone: return QStringLiteral("&Quarter-comma meantone");
+    case Temperament::Werckmeister3: return QStringLiteral("&Werckmeister III");
+    case Temperament::Kirnberger3: return QStringLiteral("&Kirnberger III");
+    case Temperament::Vallotti: return QStringLiteral("&Vallotti");
+    case Temperament::Just: return QStringLiteral("&Just intonation (5-limit)");
+    case Temperament::Scala: return QStringLiteral("&Scala file...");
+  }
+  return {};
+}
+
+QString TranspositionCaption(Transposition transposition) {
+  switch (transposition) {
+    case Transposition::Concert: return QStringLiteral("&Concert pitch (C)");
+    case Transposition::Bb: return QStringLiteral("&B") + kFlat + QStringLiteral(" instrument");
+    case Transposition::Eb: return QStringLiteral("&E") + kFlat + QStringLiteral(" instrument");
+    case Transposition::F: return QStringLiteral("&F instrument");
+  }
+  return {};
+}
+
+QString NoteCaption(int note, Accidentals names) {
+  QString text = QString::fromStdString(NoteKey(note, names));
+  if (text.size() == 2) text = text.left(1) + (text[1] == 'b' ? kFlat : kSharp);
+  return text;
+}
+
+QString NoteText(const TunedReading& reading, const TuningSettings& settings) {
+  QString text = QString::fromStdString(reading.Note.NoteName);
+  // The flat sign reads as one; "#" stays as the designed panel shows it.
+  if (!reading.Degree && text.size() == 2 && text[1] == 'b') text = text.left(1) + kFlat;
+  if (settings.ShowOctave) {
+    text += reading.Degree ? QStringLiteral(" \u00B7 %1").arg(reading.Octave)
+                           : QString::number(reading.Octave);
+  }
+  return text;
+}
+
+QString SettingsSummary(const AppSettings& settings) {
+  const TuningSettings& tuning = settings.Tuning;
+  const TuningSettings defaults;
+  QStringList parts;
+  if (tuning.ReferenceTenths != defaults.ReferenceTenths) {
+    parts << QStringLiteral("A4 = %1 Hz").arg(QString::fromStdString(ReferenceText(tuning.ReferenceTenths)));
+  }
+  if (tuning.Transpose != defaults.Transpose) {
+    parts << NoteCaption(static_cast<int>(12 - static_cast<int>(tuning.Transpose)) % 12,
+                         Accidentals::Flats);
+  }
+  if (tuning.Temper != defaults.Temper || tuning.Tonic != defaults.Tonic) {
+    QString temperament = ShortTemperament(tuning);
+    if (tuning.Tonic != defaults.Tonic) {
+      temperament += QStringLiteral(" on ") + NoteCaption(tuning.Tonic, tuning.Names);
+    }
+    parts << temperament;
+  }
+  if (tuning.Names != defaults.Names) parts << QStringLiteral("flats");
+  if (tuning.ShowOctave != defaults.ShowOctave) parts << QStringLiteral("octaves");
+  if (settings.Assisted) parts << QStringLiteral("assisted");
+  return parts.join(QStringLiteral(" \u00B7 "));
+}

@@ -1,0 +1,18 @@
+// How the window words the settings: menu captions, the note as the panel shows it, and the line
+// that says at a glance which settings differ from the defaults.
+#pragma once
+
+#include <QString>
+
+#include "app_settings.h"
+#include "tuned_naming.h"
+
+QString TemperamentCaption(Temperament temperament);  // "Quarter-comma meantone"
+QString TranspositionCaption(Transposition transposition);  // "B♭ instrument"
+QString NoteCaption(int note, Accidentals names);  // "C♯", "D♭"
+
+// The reading's note with a real flat sign and, when asked for, its octave: "B♭4", "A#4", "3".
+QString NoteText(const TunedReading& reading, const TuningSettings& settings);
+
+// "A4 = 442 Hz · B♭ · meantone · assisted"; empty with the defaults.
+QString SettingsSummary(const AppSettings& settings);

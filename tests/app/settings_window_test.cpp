@@ -1,0 +1,302 @@
+// The window's settings: the context menu opened by mouse and keyboard, each entry taking effect
+// at once, the reference dialog, the line naming what differs from the defaults, longer note
+// names fitted to the panel, the settings kept across a restart (in a scratch config folder),
+// "Restore defaults" bringing back every pixel, and the tuning options of the command line.
+#include <QAction>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "app_settings.h"
+#include "command_line.h"
+#include "reference_dialog.h"
+#include "signals.h"
+#include "window_fixture.h"
+
+namespace {
+
+// Every settings test keeps its settings in a folder of its own, never the user's.
+class SettingsWindowTest : public WindowTest {
+ protected:
+  SettingsWindowTest() {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+  }
+
+  QMenu* Menu() { return form.ContextMenu(); }
+
+  // The entry whose caption (without its access-key ampersand) starts with `caption`, or is it
+  // when `exact`, in the menu or its submenus.
+  static QAction* Find(QMenu* menu, const QString& caption, bool exact = false) {
+    for (QAction* action : menu->actions()) {
+      const QString text = action->text().remove('&');
+      if (exact ? text == caption : text.startsWith(caption)) return action;
+      if (action->menu() != nullptr) {
+        if (QAction* inner = Find(action->menu(), caption, exact)) return inner;
+      }
+    }
+    return nullptr;
+  }
+  void Trigger(const QString& caption, bool exact = false) {
+    QAction* action = Find(Menu(), caption, exact);
+    ASSERT_NE(action, nullptr) << caption.toStdString();
+    action->trigger();
+  }
+  // The reference through its dialog: one click on a preset.
+  void ClickReferencePreset(int hertz) {
+    Trigger("Reference pitch");
+    auto* dialog = form.findChild<ReferenceDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* preset = dialog->findChild<QPushButton*>(QStringLiteral("Preset%1").arg(hertz));
+    ASSERT_NE(preset, nullptr) << hertz;
+    preset->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  void ShowTone(double hz) { Show(testsig::Sine(hz, 10000.0)); }
+
+  QTemporaryDir config_;
+};
+
+TEST_F(SettingsWindowTest, ContextMenuOpensByMouseAnywhereAndByKeyboard) {
+  ShowActive();
+  // Over a group box, a readout, the disabled drop-down, the oscilloscope, a button, the meter.
+  const QWidget* kPlaces[] = {form.GroupBox1, form.NoteLabel, form.ComboBox1,
+                              form.Image1,    form.Button2,   form.TrackBar1};
+  for (const QWidget* place : kPlaces) {
+    SCOPED_TRACE(place->objectName().toStdString());
+    const QPoint point = place->mapTo(&form, place->rect().center());
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, point);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Menu()->isVisible(); }, 5000));
+    Menu()->hide();
+  }
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    SCOPED_TRACE(key.toString().toStdString());
+    QTest::keySequence(&form, key);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Menu()->isVisible(); }, 5000));
+    Menu()->hide();
+  }
+  // The keyboard alone: Shift+F10, then the entry's access key.
+  QTest::keySequence(&form, QKeySequence(Qt::SHIFT | Qt::Key_F10));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Menu()->isVisible(); }, 5000));
+  QTest::keyClick(Menu(), Qt::Key_F);
+  EXPECT_EQ(form.Settings().Tuning.Names, Accidentals::Flats);
+  EXPECT_FALSE(Menu()->isVisible());
+}
+
+TEST_F(SettingsWindowTest, EachEntryTakesEffectAtOnceAndTheLineSaysWhatDiffers) {
+  ShowActive();
+  EXPECT_FALSE(form.SettingsLabel->isVisible()) << "nothing to say with the defaults";
+  struct Step {
+    std::function<void()> act;
+    const char* note;      // the panel for a 466.2 Hz tone (A#4, B-flat 4)
+    const char* summary;
+  };
+  const Step kSteps[] = {
+      {[this] { ClickReferencePreset(442); }, "A#", "A4 = 442 Hz"},
+      {[this] { Trigger("Show octave numbers"); }, "A#4", "A4 = 442 Hz · octaves"},
+      {[this] { Trigger("Name notes with flats"); }, "B\u266D4", "A4 = 442 Hz · flats · octaves"},
+      {[this] { Trigger("B\u266D instrument"); }, "C5", "A4 = 442 Hz · B\u266D · flats · octaves"},
+      {[this] { Trigger("Quarter-comma meantone"); }, "C5",
+       "A4 = 442 Hz · B\u266D · meantone · flats · octaves"},
+      {[this] { Trigger("Assisted reading"); }, "C5",
+       "A4 = 442 Hz · B\u266D · meantone · flats · octaves · assisted"},
+      {[this] { Trigger("Concert pitch"); }, "B\u266D4",
+       "A4 = 442 Hz · meantone · flats · octaves · assisted"},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.summary);
+    step.act();
+    ShowTone(466.2);
+    EXPECT_EQ(form.NoteLabel->text(), QString::fromUtf8(step.note));
+    EXPECT_TRUE(form.SettingsLabel->isVisible());
+    EXPECT_EQ(form.SettingsLabel->toolTip(), QString::fromUtf8(step.summary));
+  }
+  EXPECT_TRUE(form.AssistedReading());
+  // The menu shows what is in use.
+  EXPECT_TRUE(Find(Menu(), "Show octave numbers")->isChecked());
+  EXPECT_TRUE(Find(Menu(), "Quarter-comma meantone")->isChecked());
+  EXPECT_FALSE(Find(Menu(), "Equal")->isChecked());
+  EXPECT_EQ(Find(Menu(), "Reference pitch")->text().remove('&'),
+            "Reference pitch (A4 = 442 Hz)...");
+}
+
+TEST_F(SettingsWindowTest, ReferenceDialogTakesAnyTenthFromTheSpinBox) {
+  Trigger("Reference pitch");
+  auto* dialog = form.findChild<ReferenceDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->SpinBox()->minimum(), 400.0);
+  EXPECT_EQ(dialog->SpinBox()->maximum(), 480.0);
+  for (const int hertz : {415, 432, 440, 442, 443}) {
+    EXPECT_NE(dialog->findChild<QPushButton*>(QStringLiteral("Preset%1").arg(hertz)), nullptr);
+  }
+  dialog->SpinBox()->setValue(441.3);
+  dialog->accept();
+  EXPECT_EQ(form.Settings().Tuning.ReferenceTenths, 4413);
+  Trigger("Reference pitch");
+  dialog = form.findChildren<ReferenceDialog*>().last();
+  dialog->SpinBox()->setValue(415.0);
+  dialog->reject();
+  EXPECT_EQ(form.Settings().Tuning.ReferenceTenths, 4413) << "cancelled";
+}
+
+// Every name in every octave fits the note panel, legibly and clear of the cents.
+TEST_F(SettingsWindowTest, LongerNamesFitTheNotePanel) {
+  ShowActive();
+  Trigger("Show octave numbers");
+  const QRect panel = form.Shape2->geometry();
+  for (const char* caption : {"Name notes with flats", "Name notes with flats"}) {
+    Trigger(caption);  // flats, then sharps again
+    for (double hz = 16.5; hz < 20000; hz *= std::exp2(1 / 12.0)) {
+      ShowTone(hz);
+      const QString text = form.NoteLabel->text();
+      SCOPED_TRACE(text.toStdString());
+      const QRect box = form.NoteLabel->geometry();
+      EXPECT_LE(form.NoteLabel->fontMetrics().horizontalAdvance(text), box.width());
+      EXPECT_TRUE(panel.contains(box));
+      EXPECT_LT(box.right(), form.CentLabel->geometry().left());
+      EXPECT_GE(form.NoteLabel->font().pixelSize(), 30) << "legible";
+    }
+  }
+}
+
+TEST_F(SettingsWindowTest, SettingsAreKeptAcrossARestart) {
+  form.UseSettings(LoadSettings(), LoadSettings());
+  form.SetSettingsSaver(SaveSettings);
+  ClickReferencePreset(443);
+  Trigger("Show octave numbers");
+  Trigger("Name notes with flats");
+  Trigger("F instrument");
+  Trigger("Vallotti");
+  Trigger("D", true);  // the tonic
+  Trigger("Assisted reading");
+  const AppSettings chosen = form.Settings();
+  EXPECT_EQ(chosen.Tuning.ReferenceTenths, 4430);
+  EXPECT_EQ(chosen.Tuning.Tonic, 2);
+
+  std::string problem;
+  EXPECT_EQ(LoadSettings(&problem), chosen) << "a new run reads what was kept";
+  EXPECT_EQ(problem, "");
+  EXPECT_TRUE(SettingsFilePath().startsWith(config_.path()));
+
+  // Options for one run are not kept; a change made in that run is, without them.
+  TForm1 second;
+  AppSettings in_use = LoadSettings();
+  in_use.Tuning.ReferenceTenths = 4150;
+  second.UseSettings(LoadSettings(), in_use);
+  second.SetSettingsSaver(SaveSettings);
+  QAction* octave = Find(second.ContextMenu(), "Show octave numbers");
+  octave->trigger();
+  const AppSettings kept = LoadSettings();
+  EXPECT_EQ(kept.Tuning.ReferenceTenths, 4430);
+  EXPECT_FALSE(kept.Tuning.ShowOctave);
+  EXPECT_EQ(second.Settings().Tuning.ReferenceTenths, 4150);
+}
+
+TEST_F(SettingsWindowTest, UnreadableKeptValuesFallBackToTheirDefaults) {
+  {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, "sonimet", "sonimet");
+    store.setValue("tuning/reference", "512");
+    store.setValue("tuning/temperament", "scala");
+    store.setValue("tuning/scala", config_.filePath("gone.scl"));
+    store.setValue("tuning/flats", true);
+  }
+  std::string problem;
+  const AppSettings loaded = LoadSettings(&problem);
+  EXPECT_EQ(loaded.Tuning.ReferenceTenths, 4400);
+  EXPECT_EQ(loaded.Tuning.Temper, Temperament::Equal);
+  EXPECT_EQ(loaded.Tuning.Names, Accidentals::Flats) << "the readable ones are kept";
+  EXPECT_NE(problem.find("'512'"), std::string::npos) << problem;
+  EXPECT_NE(problem.find("gone.scl: cannot be opened"), std::string::npos) << problem;
+}
+
+// The window as designed, with a reading, against the same after a tour of every setting and
+// "Restore defaults": not one pixel apart.
+TEST_F(SettingsWindowTest, RestoreDefaultsBringsBackEveryPixel) {
+  ShowActive();
+  ShowTone(466.2);
+  const QImage designed = form.grab().toImage();
+  EXPECT_FALSE(form.SettingsLabel->isVisible());
+
+  ClickReferencePreset(415);
+  for (const char* caption : {"Show octave numbers", "Name notes with flats", "E\u266D instrument",
+                              "Kirnberger III", "Assisted reading"}) {
+    Trigger(QString::fromUtf8(caption));
+  }
+  ShowTone(466.2);
+  EXPECT_NE(form.grab().toImage(), designed);
+  Trigger("Restore defaults");
+  EXPECT_EQ(form.Settings(), AppSettings{});
+  ShowTone(466.2);
+  EXPECT_EQ(form.grab().toImage(), designed);
+}
+
+// A Scala file chosen in the window; a broken one is refused with its line, and nothing changes.
+TEST_F(SettingsWindowTest, ScalaFileFromTheMenu) {
+  const QString good = config_.filePath("pentatonic.scl");
+  const QString bad = config_.filePath("broken.scl");
+  {
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("! pentatonic\nfive equal steps\n5\n240.0\n480.0\n720.0\n960.0\n2/1\n");
+  }
+  {
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("broken\n5\n240.0\n");
+  }
+  for (const QString& path : {bad, good}) {
+    Trigger("Scala file");
+    auto* dialog = form.findChildren<QFileDialog*>().last();
+    ASSERT_NE(dialog, nullptr);
+    emit dialog->fileSelected(path);
+    dialog->close();
+  }
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find("broken.scl:3: the file ends after 1 of its 5 pitches"),
+            std::string::npos)
+      << boxes.boxes()[0].text;
+  EXPECT_EQ(form.Settings().Tuning.Temper, Temperament::Scala);
+  ShowTone(440.0 * std::exp2(-9 / 12.0) * std::exp2(480 / 1200.0));  // degree 3 above C4
+  EXPECT_EQ(form.NoteLabel->text(), "3");
+  EXPECT_TRUE(Find(Menu(), "Scala file (")->isChecked());
+}
+
+TEST(SettingsCommandLine, TuningOptionsForOneRun) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {{"--reference", "442", "--octave", "--flats"}, ""},
+      {{"--reference=415.3", "--transpose", "Eb", "--temperament", "meantone", "--tonic", "D"}, ""},
+      {{"--reference", "481"},
+       "--reference '481': give A4 in Hz, 400 to 480, in steps of 0.1"},
+      {{"--transpose"}, "option '--transpose' needs a value"},
+      {{"--flats=1"}, "option '--flats' takes no value"},
+      {{"--temperament", "equalish"},
+       "--temperament 'equalish': give equal, pythagorean, meantone, werckmeister3, "
+       "kirnberger3, vallotti, just or a Scala file (.scl)"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<const char*> args = {"sonimet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLine line = ParseCommandLine(static_cast<int>(args.size()), args.data());
+    EXPECT_EQ(line.Error, c.error);
+  }
+  // Over the kept settings, only what is given.
+  std::vector<const char*> args = {"sonimet", "--reference", "442", "--octave"};
+  const CommandLine line = ParseCommandLine(static_cast<int>(args.size()), args.data());
+  TuningSettings kept;
+  kept.Temper = Temperament::Vallotti;
+  const TuningSettings in_use = WithTuningOptions(kept, line);
+  EXPECT_EQ(in_use.ReferenceTenths, 4420);
+  EXPECT_TRUE(in_use.ShowOctave);
+  EXPECT_EQ(in_use.Temper, Temperament::Vallotti);
+}
+
+}  // namespace
