@@ -3,6 +3,8 @@
 // names fitted to the panel, the settings kept across a restart (in a scratch config folder),
 // "Restore defaults" bringing back every pixel, and the tuning options of the command line.
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -14,6 +16,9 @@
 #include <cmath>
 
 #include "app_settings.h"
+#include "image.h"
+#include "shape.h"
+#include "track_bar.h"
 #include "command_line.h"
 #include "reference_dialog.h"
 #include "signals.h"
@@ -58,6 +63,18 @@ class SettingsWindowTest : public WindowTest {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   void ShowTone(double hz) { Show(testsig::Sine(hz, 10000.0)); }
+  // The window once it looks the same twice running: on a real window system the style fades
+  // the disabled meter's ticks in as the window becomes active.
+  QImage SettledGrab() {
+    QImage last = form.grab().toImage();
+    for (int tries = 0; tries < 100; ++tries) {  // at most 5 s
+      QTest::qWait(50);
+      QImage next = form.grab().toImage();
+      if (next == last) break;
+      last = std::move(next);
+    }
+    return last;
+  }
 
   QTemporaryDir config_;
 };
@@ -155,6 +172,9 @@ TEST_F(SettingsWindowTest, LongerNamesFitTheNotePanel) {
       ShowTone(hz);
       const QString text = form.NoteLabel->text();
       SCOPED_TRACE(text.toStdString());
+      if (hz > 60) {
+        ASSERT_FALSE(text.isEmpty()) << hz << " Hz reads steady";
+      }
       const QRect box = form.NoteLabel->geometry();
       EXPECT_LE(form.NoteLabel->fontMetrics().horizontalAdvance(text), box.width());
       EXPECT_TRUE(panel.contains(box));
@@ -219,7 +239,7 @@ TEST_F(SettingsWindowTest, UnreadableKeptValuesFallBackToTheirDefaults) {
 TEST_F(SettingsWindowTest, RestoreDefaultsBringsBackEveryPixel) {
   ShowActive();
   ShowTone(466.2);
-  const QImage designed = form.grab().toImage();
+  const QImage designed = SettledGrab();
   EXPECT_FALSE(form.SettingsLabel->isVisible());
 
   ClickReferencePreset(415);
@@ -232,7 +252,8 @@ TEST_F(SettingsWindowTest, RestoreDefaultsBringsBackEveryPixel) {
   Trigger("Restore defaults");
   EXPECT_EQ(form.Settings(), AppSettings{});
   ShowTone(466.2);
-  EXPECT_EQ(form.grab().toImage(), designed);
+  ShowActive();  // the dialog took the focus for a while: the same active window, to compare
+  EXPECT_EQ(SettledGrab(), designed);
 }
 
 // A Scala file chosen in the window; a broken one is refused with its line, and nothing changes.
