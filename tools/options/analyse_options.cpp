@@ -127,6 +127,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       if (!parsed.Error.empty()) return parsed;
     } else if (arg == "--plot" || arg.starts_with("--plot=")) {
       parsed.Error = ApplyPlot(argc, argv, i, parsed.Options);
+      if (!parsed.Error.empty()) return parsed;
     } else if (TuningOptionKind(arg.substr(0, arg.find('='))) != TuningOption::None) {
       parsed.Error = ApplyTuning(argc, argv, i, parsed.Options);
       if (!parsed.Error.empty()) return parsed;
