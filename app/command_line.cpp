@@ -42,6 +42,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     const TuningOption tuning = TuningOptionKind(option);
     if (arg == "--assist") {
       line.Assist = true;
+    } else if (arg == "--history") {
+      line.History = true;
     } else if (tuning != TuningOption::None) {
       std::string_view value;
       if (tuning == TuningOption::WithValue) {
@@ -92,7 +94,7 @@ TuningSettings WithTuningOptions(TuningSettings settings, const CommandLine& lin
 
 std::string CommandLineUsage() {
   return std::string("Usage: ") + kProgramName +
-         " [--assist] [TUNING OPTIONS]\n"
+         " [--assist] [--history] [TUNING OPTIONS]\n"
          "Shows the pitch of the sound at the default input: frequency, nearest note, cents.\n"
          "\n"
          "Options:\n"
@@ -100,6 +102,9 @@ std::string CommandLineUsage() {
          "              harmonic-rich instruments (strings, reeds, organ), look at the block\n"
          "              again, centred, low-passed and with its crossings paired, and show a\n"
          "              steady reading found so; readings steady already are not changed\n"
+         "  --history   also open the pitch history: a window of its own with the last 30 s\n"
+         "              of readings as cents from the nearest note, the note held now and\n"
+         "              the median and spread of its last 2 s\n"
          "\n"
          "Tuning options, for this run only (the window's context menu keeps its settings):\n" +
          TuningOptionsUsage() +

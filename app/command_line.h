@@ -1,5 +1,5 @@
-// The tuner's command line: --assist, the tuning options (for this run, not kept), --help and
-// --version. It is read before the application
+// The tuner's command line: --assist, --history, the tuning options (for this run, not kept),
+// --help and --version. It is read before the application
 // object exists, so that help and version need no display; the options Qt's application object
 // takes for itself (-platform, -style, -display ...) are left to it.
 #pragma once
@@ -14,6 +14,7 @@ inline constexpr const char* kProgramName = "sonimet";
 
 struct CommandLine {
   bool Assist = false;  // assisted readings for harmonic-rich sound
+  bool History = false; // open the pitch history window with the tuner
   // The tuning options as given, checked; they go over the kept settings, in this order.
   std::vector<std::pair<std::string, std::string>> TuningOptions;
   bool Help = false;

@@ -111,6 +111,10 @@ int main(int argc, char* argv[]) {
     ForeignDestroyWatch watch(form);
     QApplication::instance()->installNativeEventFilter(&watch);
     form.show();
+    if (line.History) {
+      form.ShowPitchHistory();
+      form.activateWindow();  // the tuner's access keys stay at hand
+    }
     QApplication::exec();
   });
 }

@@ -6,6 +6,7 @@
 
 #include "assisted_analysis.h"
 #include "device_report.h"
+#include "history_window.h"
 #include "readout_speech.h"
 
 TForm1* Form1 = nullptr;
@@ -27,6 +28,7 @@ TForm1::TForm1(QWidget* owner)
   Button1->installEventFilter(this);
   StopButton->installEventFilter(this);
   CreateSettingsControls();
+  AddMenuAction(kPitchHistoryTitle, [this] { ShowPitchHistory(); });
   DrawScopeGuides();
 }
 
@@ -35,11 +37,27 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
+  // The history hears of a block after the window has shown it, and only while it is open.
+  const bool history_open = history_ != nullptr && history_->isVisible();
   if (settings_.Assisted) {
-    ShowBlock(block, AssistAnalysis(block, analysis).Analysis);
+    const AssistedAnalysis reading = AssistAnalysis(block, analysis);
+    ShowBlock(block, reading.Analysis);
+    if (history_open) history_->AddReading(HistoryReading(reading.Analysis, reading.Assisted()));
   } else {
     ShowBlock(block, analysis);
+    if (history_open) history_->AddReading(HistoryReading(analysis, false));
   }
+}
+
+PitchReading TForm1::HistoryReading(const BlockAnalysis& analysis, bool assisted) const {
+  return analysis.Stable ? ReadPitch(analysis.Frequency, naming_, assisted) : PitchReading{};
+}
+
+void TForm1::ShowPitchHistory() {
+  if (history_ == nullptr) history_ = new PitchHistoryWindow(this);
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
 }
 
 void TForm1::Button1Click() {

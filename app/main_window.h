@@ -9,6 +9,7 @@
 
 #include "app_settings.h"
 #include "block_analysis.h"
+#include "held_notes.h"
 #include "sample_block.h"
 #include "tuned_naming.h"
 #include "wave_capture.h"
@@ -20,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class PitchHistoryWindow;
 class SettingsMenu;
 class TImage;
 class TShape;
@@ -77,6 +79,11 @@ class TForm1 : public QWidget {
   void ShowContextMenu(const QPoint& global_position);
   // The line that names the settings that differ from the defaults; hidden with the defaults.
   QLabel* SettingsLabel = nullptr;
+
+  // Opens the pitch history window (made on first use), or raises it when it is open already.
+  // While it is open it gets the reading of every block shown here.
+  void ShowPitchHistory();
+  PitchHistoryWindow* PitchHistory() const { return history_; }
   // The recording ended without the user: the last frequency stays, shown as not steady (dark
   // green, note and cents blank), so nothing on screen looks live. The trace stays.
   void ShowRecordingLost();
@@ -106,6 +113,8 @@ class TForm1 : public QWidget {
   void CreateSettingsControls();
   void ApplySettings();  // naming, indicator and note panel from settings_
   void ShowNoteText(const QString& text);  // fitted to the note panel
+  // A block's reading named for the pitch history as the readouts name it.
+  PitchReading HistoryReading(const BlockAnalysis& analysis, bool assisted) const;
 
   float last_frequency_ = 440.0f;  // the one shown; at first as the designed caption reads
   QObject* last_access_key_ = nullptr;  // the button whose access key was pressed last
@@ -115,6 +124,7 @@ class TForm1 : public QWidget {
   std::function<void(const AppSettings&)> saver_;
   TunedNaming naming_;
   SettingsMenu* menu_ = nullptr;
+  PitchHistoryWindow* history_ = nullptr;  // a child of the window, so it goes with it
 };
 
 // The application's main window, set while it exists.

@@ -84,7 +84,9 @@ done
 
 QT_QPA_PLATFORM=xcb "$program" "${program_options[@]}" >"$work/program.log" 2>&1 &
 program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1) || {
+# The tuner's own window, by its caption: options may open others beside it.
+window=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$program_pid" --name '^Sonimet v' \
+  | head -n 1) || {
   echo "capture_footprint: the window did not appear; see $work/program.log" >&2
   cat "$work/program.log" >&2
   exit 1

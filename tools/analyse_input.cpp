@@ -4,6 +4,7 @@
 #include "block_stream.h"
 #include "diagnostics.h"
 #include "open_input.h"
+#include "sample_source.h"
 #include "text_format.h"
 
 namespace {
@@ -38,13 +39,9 @@ void ReportLeftOver(const std::string& name, const BlockStream& stream, const Sa
 }  // namespace
 
 bool AnalyseInput(const std::string& name, const AnalyseOptions& options, OutputContext& context) {
-  OpenedInput input = OpenInput(name, options.Raw);
-  if (!input.Source) {
-    Diagnose(context.Err, name, input.Error);
-    return false;
-  }
-  SampleSource& source = *input.Source;
-  if (!source.Conversion().empty()) Diagnose(context.Err, name, source.Conversion());
+  const std::unique_ptr<SampleSource> opened = OpenAndSay(name, options, context.Err);
+  if (!opened) return false;
+  SampleSource& source = *opened;
 
   const BlockOutput::Lines lines = BlockOutput::LinesFor(options);
   std::string text;
@@ -69,8 +66,24 @@ bool AnalyseInput(const std::string& name, const AnalyseOptions& options, Output
   // Flushed so that this input's rows come before the next input's lines on standard error.
   WriteOut(text, context.Out, true);
 
-  ReportLeftOver(name, stream, source, context.Err);
+  return FinishInput(name, stream, source, context.Err);
+}
+
+std::unique_ptr<SampleSource> OpenAndSay(const std::string& name, const AnalyseOptions& options,
+                                         std::FILE* err) {
+  OpenedInput input = OpenInput(name, options.Raw);
+  if (!input.Source) {
+    Diagnose(err, name, input.Error);
+    return nullptr;
+  }
+  if (!input.Source->Conversion().empty()) Diagnose(err, name, input.Source->Conversion());
+  return std::move(input.Source);
+}
+
+bool FinishInput(const std::string& name, const BlockStream& stream, const SampleSource& source,
+                 std::FILE* err) {
+  ReportLeftOver(name, stream, source, err);
   const std::string error = source.Error();
-  if (!error.empty()) Diagnose(context.Err, name, error);
+  if (!error.empty()) Diagnose(err, name, error);
   return error.empty();
 }

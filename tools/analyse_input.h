@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "analyse_options.h"
+#include "block_stream.h"
+#include "sample_source.h"
 
 struct OutputContext {
   std::FILE* Out = stdout;
@@ -16,3 +19,12 @@ struct OutputContext {
 
 // True when the input was read to its end without error.
 bool AnalyseInput(const std::string& name, const AnalyseOptions& options, OutputContext& context);
+
+// The steps around reading an input, for every way of reading one. The input opened, with the
+// conversion it needs said on `err`; null, with the reason said, when it cannot be opened.
+std::unique_ptr<SampleSource> OpenAndSay(const std::string& name, const AnalyseOptions& options,
+                                         std::FILE* err);
+// After its last block: the samples left over and the read error said on `err`; true when the
+// input was read without error.
+bool FinishInput(const std::string& name, const BlockStream& stream, const SampleSource& source,
+                 std::FILE* err);

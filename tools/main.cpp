@@ -2,11 +2,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "analyse_input.h"
+#include "analyse_notes.h"
 #include "analyse_options.h"
+#include "diagnostics.h"
 #include "live_recording.h"
+#include "plot_file.h"
 
 namespace {
 
@@ -31,6 +35,17 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : kExitInputFailed;
   }
   if (options.Live) return RunLive(argc, argv, options);
+  // Before any analysis: a plot that could not be written would waste it.
+  std::unique_ptr<PlotFile> plot;
+  if (!options.PlotPath.empty()) {
+    std::string error;
+    plot = PlotFile::Open(options.PlotPath, error);
+    if (!plot) {
+      std::fprintf(stderr, "%s: %s: cannot write the plot: %s\n", kToolName,
+                   DisplayName(options.PlotPath).c_str(), error.c_str());
+      return kExitUsage;
+    }
+  }
 
   // On a terminal stdout would be line-buffered, one write a row; rows are flushed per input
   // instead, and per block only for live input.
@@ -41,7 +56,9 @@ int main(int argc, char** argv) {
   context.SeveralInputs = options.Inputs.size() > 1;
   bool all_read = true;
   for (const std::string& name : options.Inputs) {
-    if (!AnalyseInput(name, options, context)) all_read = false;
+    const bool read = options.Notes || plot ? AnalyseNotes(name, options, context, plot.get())
+                                            : AnalyseInput(name, options, context);
+    if (!read) all_read = false;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: cannot write the output: %s\n", kToolName, std::strerror(errno));

@@ -75,7 +75,8 @@ ProgramRun RunWithoutDisplay(const QStringList& args, const QString& display = {
 TEST(CommandLine, HelpAndVersionNeedNoDisplayAndStrangersExitWithTwo) {
   const ProgramRun help = RunWithoutDisplay({"--help"});
   EXPECT_EQ(help.exit_code, 0) << help.err.toStdString();
-  EXPECT_TRUE(help.out.startsWith("Usage: sonimet [--assist] [TUNING OPTIONS]\n")) << help.out.toStdString();
+  EXPECT_TRUE(help.out.startsWith("Usage: sonimet [--assist] [--history] [TUNING OPTIONS]\n"))
+      << help.out.toStdString();
   EXPECT_TRUE(help.out.contains("--assist")) << help.out.toStdString();
   EXPECT_EQ(help.err, "");
 
@@ -100,6 +101,20 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplayAndStrangersExitWithTwo) {
     EXPECT_EQ(assist.exit_code, 1);
     EXPECT_TRUE(assist.err.contains("sonimet: no display")) << assist.err.toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, HistoryIsAskedForOnlyByName) {
+  EXPECT_FALSE(Parse({}).History);
+  EXPECT_FALSE(Parse({"--assist"}).History);
+  const CommandLine line = Parse({"--assist", "--history"});
+  EXPECT_EQ(line.Error, "");
+  EXPECT_TRUE(line.History);
+  EXPECT_TRUE(line.Assist);
+  EXPECT_NE(CommandLineUsage().find("--history"), std::string::npos);
 }
 
 }  // namespace

@@ -26,6 +26,14 @@ inline Signal SineSignal(double hz, double amplitude, double shift = 0) {
   };
 }
 
+// 110 Hz under a 2nd harmonic almost three times as strong, as a reed or a bowed string gives:
+// the exact method finds its periods uneven, assisted reading names the A.
+inline std::int16_t HarmonicRich(std::int64_t n) {
+  const double t = 2 * std::numbers::pi * 110.0 * static_cast<double>(n) / kSampleRate;
+  return static_cast<std::int16_t>(std::lround(3000 * std::sin(t) + 8000 * std::sin(2 * t + 1.0) +
+                                               4000 * std::sin(3 * t + 2.0)));
+}
+
 // Every sample tells where it was recorded, so a block shows which stretch it came from.
 inline std::int16_t Ramp(std::int64_t n) { return static_cast<std::int16_t>(n % 32749 - 16000); }
 

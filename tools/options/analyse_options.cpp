@@ -1,5 +1,6 @@
 #include "analyse_options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -25,30 +26,51 @@ bool ApplyOption(std::string_view arg, AnalyseOptions& options) {
     options.Version = true;
   } else if (arg == "--live") {
     options.Live = true;
+  } else if (arg == "--notes") {
+    options.Notes = true;
   } else {
     return false;
   }
   return true;
 }
 
-// "--duration SECONDS" or "--duration=SECONDS": a number of seconds above 0. Advances i past a
-// separate value; answers the error, empty when the value is usable.
-std::string ApplyDuration(int argc, const char* const* argv, int& i, AnalyseOptions& options) {
+// The value of "--NAME VALUE" or "--NAME=VALUE"; advances i past a separate value. False when
+// none follows.
+bool OptionValue(int argc, const char* const* argv, int& i, std::string& value) {
   const std::string_view arg = argv[i];
-  std::string value;
-  if (arg.starts_with("--duration=")) {
-    value = arg.substr(arg.find('=') + 1);
-  } else if (i + 1 < argc) {
-    value = argv[++i];
-  } else {
-    return "--duration needs a number of seconds";
+  if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+    value = arg.substr(equals + 1);
+    return true;
   }
+  if (i + 1 >= argc) return false;
+  value = argv[++i];
+  return true;
+}
+
+// "--duration SECONDS": a number of seconds above 0. Answers the error, empty when the value is
+// usable.
+std::string ApplyDuration(int argc, const char* const* argv, int& i, AnalyseOptions& options) {
+  std::string value;
+  if (!OptionValue(argc, argv, i, value)) return "--duration needs a number of seconds";
   char* end = nullptr;
   const double seconds = std::strtod(value.c_str(), &end);
   if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
     return "--duration needs a number of seconds above 0, not '" + value + "'";
   }
   options.Duration = seconds;
+  return {};
+}
+
+// "--plot OUT": a file name ending in .svg or .png, which says what is written.
+std::string ApplyPlot(int argc, const char* const* argv, int& i, AnalyseOptions& options) {
+  std::string value;
+  if (!OptionValue(argc, argv, i, value) || value.empty()) {
+    return "--plot needs the name of the file to write";
+  }
+  if (!PlotFormatOf(value)) {
+    return "--plot writes .svg or .png files, not '" + value + "'";
+  }
+  options.PlotPath = value;
   return {};
 }
 
@@ -74,13 +96,18 @@ std::string ApplyTuning(int argc, const char* const* argv, int& i, AnalyseOption
 }
 
 // Combinations that cannot be honoured; empty when there is none.
-std::string CheckLive(const AnalyseOptions& options) {
+std::string CheckCombinations(const AnalyseOptions& options) {
   if (options.Live) {
     if (!options.Inputs.empty()) return "--live records the default input and takes no FILE";
     if (options.Raw) return "--raw is for inputs; --live takes none";
+    if (options.Notes || !options.PlotPath.empty()) return "--notes and --plot are for recordings";
   } else if (options.Duration > 0) {
     return "--duration goes with --live";
   }
+  if (options.Summary && (options.Notes || !options.PlotPath.empty())) {
+    return "--summary goes with neither --notes nor --plot";
+  }
+  if (!options.PlotPath.empty() && options.Inputs.size() > 1) return "--plot draws one FILE";
   return {};
 }
 
@@ -98,6 +125,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     } else if (arg == "--duration" || arg.starts_with("--duration=")) {
       parsed.Error = ApplyDuration(argc, argv, i, parsed.Options);
       if (!parsed.Error.empty()) return parsed;
+    } else if (arg == "--plot" || arg.starts_with("--plot=")) {
+      parsed.Error = ApplyPlot(argc, argv, i, parsed.Options);
+      if (!parsed.Error.empty()) return parsed;
     } else if (TuningOptionKind(arg.substr(0, arg.find('='))) != TuningOption::None) {
       parsed.Error = ApplyTuning(argc, argv, i, parsed.Options);
       if (!parsed.Error.empty()) return parsed;
@@ -107,17 +137,29 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
   }
   if (parsed.Options.Help || parsed.Options.Version) return parsed;
-  parsed.Error = CheckLive(parsed.Options);
+  parsed.Error = CheckCombinations(parsed.Options);
   if (parsed.Error.empty() && parsed.Options.Inputs.empty() && !parsed.Options.Live) {
     parsed.Error = "no input given";
   }
   return parsed;
 }
 
+std::optional<PlotFormat> PlotFormatOf(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return {};
+  std::string extension(path.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "svg") return PlotFormat::kSvg;
+  if (extension == "png") return PlotFormat::kPng;
+  return {};
+}
+
 std::string UsageText() {
   return std::string("Usage: ") + kToolName +
          " [options] FILE...\n"
          "       " + kToolName + " --live [--duration SECONDS] [options]\n"
+         "       " + kToolName + " --notes [options] FILE...\n"
+         "       " + kToolName + " --plot OUT.svg|OUT.png [--notes] [options] FILE\n"
          "Reads recordings and prints, block by block, the readings of the Sonimet tuner:\n"
          "frequency, stability, note, cents, overload and level for every 4096 samples\n"
          "(about 92.9 ms at 44,100 Hz). A trailing part shorter than a block is not analysed.\n"
@@ -145,6 +187,17 @@ std::string UsageText() {
          "              prints the summary of the recording at its end\n"
          "  --duration SECONDS\n"
          "              with --live: stop after SECONDS\n"
+         "  --notes     one line a held note instead of one a block: start and duration in\n"
+         "              seconds, note with octave (C4 is middle C), median cents, spread\n"
+         "              (10th to 90th percentile of the cents) and the share of its blocks\n"
+         "              read; a note ends when another one is read or after 3 unread blocks,\n"
+         "              and notes of fewer than 3 readings are left out; names and cents\n"
+         "              follow the tuning options; with --json, one object a note\n"
+         "  --plot OUT.svg|OUT.png\n"
+         "              draw the steady readings of FILE against time into OUT: frequency\n"
+         "              on a semitone grid (equal-tempered around --reference), and the\n"
+         "              cents from the nearest note below it; with --assist the assisted\n"
+         "              readings are drawn as hollow points\n"
          "\n"
          "Tuning options, for files and --live:\n" +
          TuningOptionsUsage() +

@@ -1,7 +1,9 @@
 // What the command line asks for: the output form and the inputs, in the order given.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tuning_settings.h"
@@ -17,6 +19,8 @@ struct AnalyseOptions {
   bool Version = false;
   bool Live = false;       // record the default input instead of reading inputs
   double Duration = 0;     // with Live: seconds to record, 0 for until interrupted
+  bool Notes = false;      // one line a held note instead of one a block
+  std::string PlotPath;    // with one input: draw its readings into this SVG or PNG file
   std::vector<std::string> Inputs;  // "-" is standard input
   TuningSettings Tuning;    // how notes are named
   bool TuningGiven = false;  // a tuning option was given
@@ -29,6 +33,10 @@ struct ParsedOptions {
 
 // Options may stand anywhere among the inputs; "--" ends them, and a lone "-" is an input.
 ParsedOptions ParseOptions(int argc, const char* const* argv);
+
+enum class PlotFormat { kSvg, kPng };
+// The format a --plot file name asks for by its extension (either case); none for another one.
+std::optional<PlotFormat> PlotFormatOf(std::string_view path);
 
 std::string UsageText();
 std::string VersionText();

@@ -1,0 +1,243 @@
+// The pitch history window on the offscreen platform: the points it draws for the blocks it is
+// given and the gaps for blocks not read, the note it says is held, and the main window, which
+// goes on exactly as before whether the history is open or not.
+#include "history_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <cmath>
+
+#include "sample_block.h"
+#include "signals.h"
+#include "window_fixture.h"
+
+namespace {
+
+constexpr double kBlockSeconds = static_cast<double>(kBlockLength) / kSampleRate;
+
+double Hz(int midi, double cents = 0) { return 440.0 * std::exp2((midi - 69 + cents / 100) / 12); }
+constexpr int kA4 = 69, kB4 = 71;
+
+PitchReading Steady(double hz) { return ReadPitch(static_cast<float>(hz)); }
+const PitchReading kUnread{};
+
+// Feeds `count` blocks, one a block time apart from `block` on; answers the block after them.
+int Feed(PitchHistoryWindow& window, int block, int count, const PitchReading& reading) {
+  for (int i = 0; i < count; ++i, ++block) window.AddReadingAt(block * kBlockSeconds, reading);
+  return block;
+}
+
+bool IsPaint(QRgb pixel, const QColor& colour) { return pixel == colour.rgb(); }
+
+class HistoryWindowTest : public ::testing::Test {
+ protected:
+  HistoryWindowTest() { window.resize(640, 320); }
+
+  QImage Picture() { return window.grab().toImage(); }
+
+  PitchHistoryWindow window;
+};
+
+TEST_F(HistoryWindowTest, FedBlocksArePointsAndUnreadBlocksAGap) {
+  // 20 blocks of A4 in tune, 10 unread, 20 blocks of A4 25 cents sharp.
+  int block = Feed(window, 0, 20, Steady(Hz(kA4)));
+  block = Feed(window, block, 10, kUnread);
+  Feed(window, block, 20, Steady(Hz(kA4, 25)));
+  const QImage picture = Picture();
+  const QColor a = HistoryNoteColour(kA4);
+
+  // Every steady block is a point of A's colour where its time and cents put it.
+  for (int b : {0, 5, 19}) {
+    const QPointF place = window.PlaceOf(b * kBlockSeconds, 0);
+    EXPECT_TRUE(IsPaint(picture.pixel(place.toPoint()), a)) << "block " << b;
+  }
+  for (int b : {30, 40, 49}) {
+    const QPointF place = window.PlaceOf(b * kBlockSeconds, 25);
+    EXPECT_TRUE(IsPaint(picture.pixel(place.toPoint()), a)) << "block " << b;
+  }
+  // Between the last point before the gap and the first after it, nothing of A's colour at any
+  // height: neither a point nor a line joining across.
+  const double gap_left = window.PlaceOf(19 * kBlockSeconds, 0).x() + 5;
+  const double gap_right = window.PlaceOf(30 * kBlockSeconds, 0).x() - 5;
+  ASSERT_GT(gap_right, gap_left);
+  const QRectF area = window.PlotArea();
+  int painted = 0;
+  for (int x = static_cast<int>(gap_left); x <= static_cast<int>(gap_right); ++x) {
+    for (int y = static_cast<int>(area.top()); y < static_cast<int>(area.bottom()); ++y) {
+      painted += IsPaint(picture.pixel(x, y), a);
+    }
+  }
+  EXPECT_EQ(painted, 0);
+  // Between two points read one after the other, the line joins them.
+  const QPointF mid = (window.PlaceOf(3 * kBlockSeconds, 0) + window.PlaceOf(4 * kBlockSeconds, 0)) / 2;
+  EXPECT_TRUE(IsPaint(picture.pixel(mid.toPoint()), a));
+}
+
+TEST_F(HistoryWindowTest, OnlyTheLastThirtySecondsAreKept) {
+  const int blocks = static_cast<int>(40 / kBlockSeconds);
+  Feed(window, 0, blocks, Steady(Hz(kA4)));
+  const auto& readings = window.History().Readings();
+  EXPECT_GE(readings.front().Time, window.History().Latest() - PitchHistory::kSpanSeconds);
+  EXPECT_NEAR(readings.back().Time - readings.front().Time, PitchHistory::kSpanSeconds,
+              kBlockSeconds);
+  // The newest reading is at the right edge, the oldest at the left.
+  EXPECT_NEAR(window.PlaceOf(readings.back().Time, 0).x(), window.PlotArea().right(), 5);
+  EXPECT_NEAR(window.PlaceOf(readings.front().Time, 0).x(), window.PlotArea().left(), 6);
+}
+
+TEST_F(HistoryWindowTest, TheHeadNamesTheNoteHeldAndItsLastTwoSeconds) {
+  struct Step {
+    double Seconds;
+    PitchReading Reading;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Step> Steps;
+    const char* Head;  // how the head begins
+    double Median;     // cents, when a note is held
+  };
+  const Case cases[] = {
+      {"nothing yet", {}, "No note held", 0},
+      {"A4 in tune", {{3, Steady(Hz(kA4))}}, "A4 ", 0},
+      // The last two seconds only: the sharp end of the note, not its start in tune.
+      {"A4 that drifts sharp", {{3, Steady(Hz(kA4))}, {2.5, Steady(Hz(kA4, 20))}}, "A4 ", 20},
+      {"A4 then B4", {{3, Steady(Hz(kA4, 20))}, {1, Steady(Hz(kB4, -10))}}, "B4 ", -10},
+      {"a short dropout", {{3, Steady(Hz(kA4))}, {2 * kBlockSeconds, kUnread}}, "A4 ", 0},
+      {"silence after the note", {{3, Steady(Hz(kA4))}, {3 * kBlockSeconds, kUnread}},
+       "No note held", 0},
+      {"too few readings", {{3, kUnread}, {2 * kBlockSeconds, Steady(Hz(kA4))}}, "No note held",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PitchHistoryWindow fresh;
+    int block = 0;
+    for (const Step& step : c.Steps) {
+      block = Feed(fresh, block, static_cast<int>(std::lround(step.Seconds / kBlockSeconds)),
+                   step.Reading);
+    }
+    const std::string head = fresh.CurrentText().toStdString();
+    EXPECT_EQ(head.rfind(c.Head, 0), 0u) << head;
+    if (const auto current = fresh.History().Current()) {
+      EXPECT_NEAR(current->MedianCents, c.Median, 0.5);
+      EXPECT_LE(current->Readings, static_cast<int>(PitchHistory::kCurrentSeconds / kBlockSeconds) + 1);
+      EXPECT_NE(head.find("median"), std::string::npos);
+      EXPECT_NE(head.find("spread"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(HistoryWindowTest, DrawnAlikeAtAnyScale) {
+  Feed(window, 0, 20, Steady(Hz(kA4, 10)));
+  // Twice the pixels: the point sits at twice the place, full colour, its edge smooth.
+  QImage sharp(window.size() * 2, QImage::Format_RGB32);
+  sharp.setDevicePixelRatio(2);
+  window.render(&sharp);
+  const QPointF place = window.PlaceOf(10 * kBlockSeconds, 10) * 2;
+  EXPECT_TRUE(IsPaint(sharp.pixel(place.toPoint()), HistoryNoteColour(kA4)));
+}
+
+class HistoryFromTheTuner : public WindowTest {
+ protected:
+  // The window once it looks the same twice running: on a real display the style fades the
+  // meter in and out of focus.
+  QImage Settled() {
+    QImage last = form.grab().toImage();
+    for (int i = 0; i < 100; ++i) {
+      QTest::qWait(50);
+      QImage now = form.grab().toImage();
+      if (now == last) return now;
+      last = now;
+    }
+    return last;
+  }
+};
+
+TEST_F(HistoryFromTheTuner, GetsEveryBlockWhileOpenAndLeavesTheTunerAsItWas) {
+  ShowActive();
+  const SampleBlock tone = testsig::Sine(440.0, 8000);
+  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  const QImage before = Settled();
+  EXPECT_EQ(form.PitchHistory(), nullptr) << "made only when asked for";
+
+  form.ShowPitchHistory();
+  PitchHistoryWindow* history = form.PitchHistory();
+  ASSERT_NE(history, nullptr);
+  EXPECT_TRUE(history->isWindow());
+  EXPECT_EQ(history->windowTitle(), kPitchHistoryTitle);
+  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  form.ShowAnalysedBlock(testsig::Silence(), AnalyseBlock(testsig::Silence()));
+  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  ASSERT_EQ(history->History().Readings().size(), 3u);
+  EXPECT_TRUE(history->History().Readings()[0].Reading.Read);
+  EXPECT_FALSE(history->History().Readings()[1].Reading.Read);
+  EXPECT_EQ(NoteLabel(history->History().Readings()[2].Reading.Name, history->History().Readings()[2].Reading.Octave), "A4");
+
+  // Closed, it hears nothing more; the tuner shows the same block exactly as before.
+  history->close();
+  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  EXPECT_EQ(history->History().Readings().size(), 3u);
+  // (Back in front, as before: an inactive window's slider is drawn in other colours.)
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_EQ(Settled(), before);
+  // Asked for again, the same window comes back.
+  form.ShowPitchHistory();
+  EXPECT_EQ(form.PitchHistory(), history);
+  EXPECT_TRUE(history->isVisible());
+}
+
+TEST_F(HistoryFromTheTuner, AssistedReadingsArriveMarked) {
+  form.SetAssistedReading(true);
+  form.ShowPitchHistory();
+  const SampleBlock block = testsig::BlockOf(testsig::HarmonicRich, 0);
+  const BlockAnalysis exact = AnalyseBlock(block);
+  ASSERT_FALSE(exact.Stable);
+  form.ShowAnalysedBlock(block, exact);
+  const auto& readings = form.PitchHistory()->History().Readings();
+  ASSERT_EQ(readings.size(), 1u);
+  EXPECT_TRUE(readings[0].Reading.Read);
+  EXPECT_TRUE(readings[0].Reading.Assisted);
+  EXPECT_EQ(NoteLabel(readings[0].Reading.Name, readings[0].Reading.Octave), "A2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HistoryFromTheTuner, TheContextMenuOpensIt) {
+  QAction* entry = nullptr;
+  for (QAction* action : form.ContextMenu()->actions()) {
+    if (action->text() == kPitchHistoryTitle) entry = action;
+  }
+  ASSERT_NE(entry, nullptr) << "no \"Pitch history\" in the context menu";
+  EXPECT_EQ(form.PitchHistory(), nullptr);
+  entry->trigger();
+  ASSERT_NE(form.PitchHistory(), nullptr);
+  EXPECT_TRUE(form.PitchHistory()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HistoryFromTheTuner, NamesNotesAsTheTunerIsSet) {
+  form.ShowPitchHistory();
+  form.ChangeSettings([](AppSettings& settings) {
+    settings.Tuning.Names = Accidentals::Flats;
+    settings.Tuning.ReferenceTenths = 4420;
+  });
+  const SampleBlock tone = testsig::Sine(466.0, 8000);  // A#4 at 440, Bb4 a little flat at 442
+  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  const auto& readings = form.PitchHistory()->History().Readings();
+  ASSERT_EQ(readings.size(), 1u);
+  EXPECT_EQ(NoteLabel(readings[0].Reading.Name, readings[0].Reading.Octave), "Bb4");
+  // 466.16 Hz is Bb4 at 440; at 442 it lies about 8 cents higher.
+  EXPECT_NEAR(readings[0].Reading.Cents, 1200 * std::log2(466.0 / (442.0 * std::exp2(1.0 / 12))),
+              1.0);
+}
+
+}  // namespace
