@@ -23,6 +23,8 @@ import sys
 
 def escape(text):
     text = text.replace("\\", "\\e").replace("-", "\\-")
+    # groff reads its input as Latin-1 or ASCII: anything else goes in as a named code point.
+    text = "".join(c if ord(c) < 128 else f"\\[u{ord(c):04X}]" for c in text)
     if text.startswith((".", "'")):
         text = "\\&" + text
     return text
