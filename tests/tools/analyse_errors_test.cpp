@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "analyse_options.h"
 #include "run_tool.h"
 #include "sound_files.h"
 
@@ -268,9 +269,6 @@ TEST(AnalyseErrors, CommandLineMistakesExitTwoWithAHint) {
       {{"--live", "--raw"}, "--raw is for inputs; --live takes none"},
       {{"--duration", "2", "tone.wav"}, "--duration goes with --live"},
       {{"--live", "--duration"}, "--duration needs a number of seconds"},
-      {{"--live", "--duration", "0"}, "--duration needs a number of seconds above 0, not '0'"},
-      {{"--live", "--duration=soon"},
-       "--duration needs a number of seconds above 0, not 'soon'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -279,6 +277,61 @@ TEST(AnalyseErrors, CommandLineMistakesExitTwoWithAHint) {
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err,
               std::string("sonimet-analyse: ") + c.message + " (try 'sonimet-analyse --help')\n");
+  }
+}
+
+// --duration takes decimal seconds, and a value it refuses is told with the limit it broke.
+TEST(AnalyseErrors, DurationTakesDecimalSecondsWithinItsLimits) {
+  const std::string decimal = "--duration takes decimal seconds, such as 30 or 2.5, not ";
+  const std::string above_zero = "--duration must be above 0 seconds, not ";
+  const std::string at_most = "--duration must be at most 3153600000 seconds (100 years), not ";
+  const std::string huge(400, '9');
+  struct Case {
+    std::string value;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"0x10", decimal + "'0x10'"},
+      {"1e400", decimal + "'1e400'"},
+      {"1e3", decimal + "'1e3'"},
+      {"inf", decimal + "'inf'"},
+      {"nan", decimal + "'nan'"},
+      {"soon", decimal + "'soon'"},
+      {"", decimal + "''"},
+      {".", decimal + "'.'"},
+      {"1.2.3", decimal + "'1.2.3'"},
+      {" 5", decimal + "' 5'"},
+      {"5s", decimal + "'5s'"},
+      {"+5", decimal + "'+5'"},
+      {"0", above_zero + "'0'"},
+      {"0.000", above_zero + "'0.000'"},
+      {"-2", above_zero + "'-2'"},
+      {"-0.5", above_zero + "'-0.5'"},
+      {"3153600000.5", at_most + "'3153600000.5'"},
+      {huge, at_most + "'" + huge + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--duration " + c.value);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--live", "--duration", c.value},
+          std::vector<std::string>{"--live", "--duration=" + c.value}}) {
+      const ToolRun run = RunTool(args);
+      EXPECT_EQ(run.ExitCode, 2);
+      EXPECT_EQ(run.Err, "sonimet-analyse: " + c.message + " (try 'sonimet-analyse --help')\n");
+    }
+  }
+  // Values within the limits parse, as the library sees them.
+  for (const auto& [value, seconds] : {std::pair<const char*, double>{"30", 30.0},
+                                       {"2.5", 2.5},
+                                       {".5", 0.5},
+                                       {"7.", 7.0},
+                                       {"0.001", 0.001},
+                                       {"3153600000", 3153600000.0}}) {
+    SCOPED_TRACE(value);
+    const char* argv[] = {"sonimet-analyse", "--live", "--duration", value};
+    const ParsedOptions parsed = ParseOptions(4, argv);
+    EXPECT_EQ(parsed.Error, "");
+    EXPECT_EQ(parsed.Options.Duration, seconds);
   }
 }
 

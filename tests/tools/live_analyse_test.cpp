@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <cctype>
@@ -138,6 +139,25 @@ TEST_F(SharedServer, DurationEndsItAndTheSummaryFollows) {
     ASSERT_EQ(lines.size(), 1u) << tool.Out();
     EXPECT_EQ(lines[0].rfind(c.summary_start, 0), 0u) << lines[0];
     EXPECT_NE(Normalised(lines[0]).find(Normalised(c.note)), std::string::npos) << lines[0];
+  }
+}
+
+// Ctrl-C, SIGTERM and the hang-up of a closed terminal end the recording alike: status 0 and
+// the summary of what was recorded.
+TEST_F(SharedServer, EveryEndingSignalGivesTheSummary) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    LiveTool tool({"--live", "--json", "--summary"});
+    // It records for a while first, so that the summary has readings of the tone.
+    ASSERT_FALSE(tool.WaitForExit(1500ms).has_value()) << tool.Err();
+    tool.Signal(signal_number);
+    ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Err();
+    EXPECT_EQ(tool.Err(), "");
+    const std::vector<std::string> lines = Lines(tool.Out());
+    ASSERT_EQ(lines.size(), 1u) << tool.Out();
+    EXPECT_EQ(lines[0].rfind("{\"File\":\"live input\",", 0), 0u) << lines[0];
+    EXPECT_NE(Normalised(lines[0]).find(Normalised("\"NoteName\":\"A\"")), std::string::npos)
+        << lines[0];
   }
 }
 

@@ -40,11 +40,10 @@ constexpr std::string_view kSummaryName = "live input";
 constexpr auto kSilenceBound = std::chrono::seconds(5);
 constexpr auto kWatchInterval = std::chrono::milliseconds(500);
 
-// --duration: beyond a hundred years is as good as forever; a timer runs a day at most at a time.
-constexpr double kLongest = 100.0 * 365 * 24 * 3600;
+// A timer runs a day at most at a time.
 constexpr int kLongestInterval = 24 * 3600 * 1000;
 
-// SIGINT and SIGTERM reach the event loop through a pipe: the handler does nothing but write.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) reach the event loop through a pipe: the handler does nothing but write.
 int signal_pipe[2] = {-1, -1};
 volatile sig_atomic_t end_signalled = 0;
 
@@ -61,6 +60,7 @@ sigset_t EndSignals() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   return set;
 }
 
@@ -72,8 +72,8 @@ bool InstallSignalHandlers() {
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0) {
-    return false;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigaction(signal_number, &action, nullptr) != 0) return false;
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -239,7 +239,7 @@ int LiveRecording::Run() {
     if (options_.Duration > 0) {
       const auto deadline =
           Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(std::min(options_.Duration, kLongest)));
+                             std::chrono::duration<double>(std::min(options_.Duration, kLongestDuration)));
       // A timer's interval is an int of milliseconds: a long duration takes several rounds.
       const auto arm = [&duration, deadline] {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
