@@ -70,6 +70,8 @@ bool AnalyseInput(const std::string& name, const AnalyseOptions& options, Output
   WriteOut(text, context.Out, true);
 
   ReportLeftOver(name, stream, source, context.Err);
+  const std::string warning = source.Warning();
+  if (!warning.empty()) Diagnose(context.Err, name, warning);
   const std::string error = source.Error();
   if (!error.empty()) Diagnose(context.Err, name, error);
   return error.empty();

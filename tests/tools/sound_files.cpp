@@ -57,6 +57,22 @@ void WriteSound(const std::string& path, int format, int rate, int channels,
   }
 }
 
+void WriteFloatSound(const std::string& path, int format, int rate, int channels,
+                     const std::vector<float>& interleaved) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+  const sf_count_t written =
+      sf_write_float(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()));
+  sf_close(file);
+  if (written != static_cast<sf_count_t>(interleaved.size())) {
+    throw std::runtime_error(path + ": short write");
+  }
+}
+
 std::string RawBytes(const std::vector<std::int16_t>& samples) {
   std::string bytes;
   for (const std::int16_t sample : samples) {
