@@ -20,6 +20,9 @@ namespace {
 constexpr int kLowestRate = 1000;
 constexpr int kHighestRate = 768000;
 
+constexpr const char* kRateNotFinite =
+    "invalid sample rate: the header gives one that is not a finite number";
+
 std::string ChannelText(int channels) {
   if (channels == 1) return "mono";
   if (channels == 2) return "stereo";
@@ -68,6 +71,7 @@ constexpr Wording kWordings[] = {
     {"nternal error", "libsndfile cannot make sense of its header"},
     {"file is malformed", "its header is damaged"},
     {"unsupported encoding", "its sound is in an encoding libsndfile cannot decode"},
+    {"unimplemented format", "its sound is in an encoding libsndfile cannot decode"},
     {"Format not recognised", "its format is not one libsndfile knows"},
     {"unknown format", "its format is not one libsndfile knows"},
     {"No 'data' chunk", "it holds no sound data"},
@@ -194,6 +198,14 @@ bool Streamable(int format) {
   }
 }
 
+// The same, by the name the header check gives.
+bool StreamableName(const std::string& format) {
+  for (const char* streamable : {"WAV", "Wave64", "AIFF", "AU", "NIST", "Ogg"}) {
+    if (format == streamable) return true;
+  }
+  return false;
+}
+
 bool IsTunerFormat(const SF_INFO& info) {
   return info.samplerate == kSampleRate && info.channels == 1 &&
          (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
@@ -229,9 +241,10 @@ SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
     const HeaderFacts seen = watch ? watch->Header() : check.Header;
     if (refusal.empty()) refusal = RefusalOf(seen.Format);
     const std::string cut = watch ? watch->Fault() : check.Truncation;
+    if (refusal.empty() && seen.RateNotFinite) refusal = kRateNotFinite;
     std::string error = !refusal.empty() ? refusal : OpenFailureText(cut);
     // Some formats (FLAC among them) need to seek, which a pipe cannot.
-    if (pipe && refusal.empty() && cut.empty()) {
+    if (pipe && refusal.empty() && cut.empty() && !StreamableName(seen.Format)) {
       error += " (from a pipe only some formats, WAV among them, can be read)";
     }
     watch.reset();
@@ -245,7 +258,7 @@ SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
   refusal = RefusalOf(FormatName(info.format));
   if (!refusal.empty()) return {nullptr, refusal};
   if (header.RateNotFinite) {
-    return {nullptr, "invalid sample rate: the header gives one that is not a finite number"};
+    return {nullptr, kRateNotFinite};
   }
   if (info.channels < 1 || info.samplerate < 1) {
     return {nullptr, "not an audio file libsndfile can read: no channels or no sample rate"};
