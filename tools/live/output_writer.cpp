@@ -55,6 +55,11 @@ std::size_t OutputWriter::Dropped() const {
   return dropped_;
 }
 
+std::size_t OutputWriter::Queued() const {
+  const std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
 void OutputWriter::Run() {
   // The writer's own signal reaches this thread only.
   sigset_t wake;

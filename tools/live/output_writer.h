@@ -32,6 +32,8 @@ class OutputWriter {
   // full.
   bool Push(std::string text);
   std::size_t Dropped() const;
+  // Readings waiting, not counting one being written.
+  std::size_t Queued() const;
 
   // Waits until all that is queued has been written or a write has failed; gives up when
   // `interrupt` becomes readable (a signal arrived). Answers how many readings were left
