@@ -210,7 +210,7 @@ TEST_F(SharedServer, AReaderPausedPastTheQueueIsToldWhatWasDropped) {
   ASSERT_EQ(err.rfind(start, 0), 0u) << err;
   const long dropped = std::strtol(err.c_str() + start.size(), nullptr, 10);
   EXPECT_GE(dropped, 1) << err;
-  EXPECT_NE(err.find(" readings dropped\n"), std::string::npos) << err;
+  EXPECT_EQ(err.substr(err.size() - 9), " dropped\n") << err;
   ExpectEveryBlockWithItsTime(Lines(tool.Out()));
   EXPECT_GE(Lines(tool.Out()).size(), 20u);
 }
@@ -358,9 +358,11 @@ TEST(OwnServerLive, TheRecordingDoesNotMoveToAnotherSourceUnsaid) {
   LiveTool tool({"--live", "--json"}, {{"PULSE_SERVER", server.Server()}});
   ASSERT_TRUE(tool.WaitForLine(JsonNote("A"), kReadingBound)) << tool.Err();
   const std::string pactl = "PULSE_SERVER='" + server.Server() + "' pactl ";
-  const std::string first_output = "$(" + pactl + "list short source-outputs | cut -f1 | head -n1)";
+  // The recording's own stream, not the one the remapped source reads the monitor with.
+  const std::string recording =
+      "$(" + pactl + "list short source-outputs | grep protocol-native | cut -f1)";
   // The sink's own monitor is another source the server could move the recording to.
-  EXPECT_NE(std::system((pactl + "move-source-output " + first_output +
+  EXPECT_NE(std::system((pactl + "move-source-output " + recording +
                          " sonimet_sink.monitor >/dev/null 2>&1")
                             .c_str()),
             0);

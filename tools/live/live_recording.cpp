@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 
 #include "block_output.h"
 #include "message_box.h"
+#include "output_writer.h"
+#include "sample_block.h"
 #include "terminal_readout.h"
 #include "text_format.h"
 #include "wave_capture.h"
@@ -36,8 +39,9 @@ constexpr int kExitFailed = 1;
 constexpr std::string_view kSummaryName = "live input";
 
 // A working device hands back a block every 93 ms, and a server wakes a recording within about
-// 2 s; this long without one, the server or the device has gone away without saying so.
-constexpr auto kSilenceBound = std::chrono::seconds(5);
+// 2 s; this long without one, the device has gone away without saying so. It is longer than the
+// audio layer takes to find a hung server (10 s), so that a hung server is named as such.
+constexpr auto kSilenceBound = std::chrono::seconds(15);
 constexpr auto kWatchInterval = std::chrono::milliseconds(500);
 
 // A timer runs a day at most at a time.
@@ -45,11 +49,9 @@ constexpr int kLongestInterval = 24 * 3600 * 1000;
 
 // SIGINT, SIGTERM and SIGHUP (the terminal closed) reach the event loop through a pipe: the handler does nothing but write.
 int signal_pipe[2] = {-1, -1};
-volatile sig_atomic_t end_signalled = 0;
 
 void OnEndSignal(int signal_number) {
   const int saved_errno = errno;
-  end_signalled = 1;
   const char byte = static_cast<char>(signal_number);
   [[maybe_unused]] const ssize_t written = write(signal_pipe[1], &byte, 1);
   errno = saved_errno;
@@ -64,8 +66,8 @@ sigset_t EndSignals() {
   return set;
 }
 
-// Handlers without SA_RESTART, so that a write blocked on a reader that stalls gives way to the
-// signal; a closed output shows as EPIPE instead of killing the program.
+// The handlers only write to the pipe; a closed output shows as EPIPE instead of killing the
+// program.
 bool InstallSignalHandlers() {
   if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   struct sigaction action {};
@@ -79,22 +81,6 @@ bool InstallSignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   return sigaction(SIGPIPE, &ignore, nullptr) == 0;
-}
-
-// Writes all of text to standard output at once; answers 0 or the errno of the failed write. A
-// write interrupted by an ending signal is given up: the recording is ending anyway.
-int WriteOut(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-    if (written >= 0) {
-      text.remove_prefix(static_cast<std::size_t>(written));
-    } else if (errno != EINTR) {
-      return errno;
-    } else if (end_signalled) {
-      return 0;
-    }
-  }
-  return 0;
 }
 
 void SayOnStandardError(std::string_view text) {
@@ -133,17 +119,12 @@ class LiveRecording : public QObject {
 
   int Run();
 
-  // One line on standard error, then the end with status 1; only the first failure is told.
+  // The end with status 1, and its cause on standard error once the output is written; only the
+  // first failure is told.
   void Fail(std::string_view cause) {
     if (ended_) return;
     End(kExitFailed);
-    // On a terminal the reading's line is ended first, so that the error stands on its own.
-    if (terminal_) {
-      text_ += readout_.Finish();
-      [[maybe_unused]] const int ignored = WriteOut(text_);
-      text_.clear();
-    }
-    SayOnStandardError(cause);
+    failure_ = cause;
   }
 
  protected:
@@ -166,20 +147,40 @@ class LiveRecording : public QObject {
     QCoreApplication::exit(status);
   }
 
-  // The block's reading, written before the capture cycle queues the buffer again; the cycle's
-  // own exact analysis of it is the one the reading starts from.
+  // The block's reading, handed to the writer before the capture cycle queues the buffer again;
+  // the cycle's own exact analysis of it is the one the reading starts from.
   void Show(const SampleBlock& block, const BlockAnalysis& exact) {
     if (ended_) return;
     last_block_ = Clock::now();
-    const BlockAnalysis analysis = output_.Add(block, exact, text_);
-    if (terminal_) text_ += readout_.Redraw(analysis);
-    Flush();
+    std::string text;
+    const BlockAnalysis analysis = output_.Add(block, exact, text);
+    if (terminal_) text += readout_.Redraw(analysis);
+    if (!text.empty()) Queue(std::move(text));
   }
 
-  void Flush() {
-    const int error = WriteOut(text_);
-    text_.clear();
-    if (error == 0) return;
+  // A full queue drops the reading, counted; once the reader has caught up the run ends there,
+  // so that no reading written after the gap hides it.
+  void Queue(std::string text) {
+    if (overflowing_ && !writer_.Full()) {
+      Fail(DroppedText());
+      return;
+    }
+    if (!writer_.Push(std::move(text))) overflowing_ = true;
+  }
+
+  std::string DroppedText() const {
+    const std::size_t dropped = writer_.Dropped();
+    char held[32];
+    std::snprintf(held, sizeof held, "%.1f",
+                  static_cast<double>(kOutputQueueReadings) * kBlockLength / kSampleRate);
+    return "the reader of the output fell behind by more than the " +
+           std::to_string(kOutputQueueReadings) + " readings (" + held +
+           " s) the queue holds: " + std::to_string(dropped) +
+           (dropped == 1 ? " reading" : " readings") + " dropped";
+  }
+
+  // Called on the loop's thread for the writer's failed write.
+  void WriteFailed(int error) {
     // A reader that has gone (`| head`) has had what it wanted.
     if (error == EPIPE) {
       End(kExitEnded);
@@ -205,10 +206,16 @@ class LiveRecording : public QObject {
   BlockOutput output_;
   TerminalReadout readout_;
   WaveCapture capture_;
-  std::string text_;  // the output of one block, kept to reuse its storage
   Clock::time_point last_block_;
   bool ended_ = false;
   int status_ = kExitEnded;
+  std::string failure_;       // the first failure, told once the output is written
+  bool overflowing_ = false;  // the writer's queue has been full since the last reading
+  // Last: its thread goes first, before anything it calls on.
+  OutputWriter writer_{STDOUT_FILENO, kOutputQueueReadings, [this](int error) {
+                         QMetaObject::invokeMethod(
+                             this, [this, error] { WriteFailed(error); }, Qt::QueuedConnection);
+                       }};
 };
 
 int FailurePresenter::Show(QObject* /*owner*/, const std::string& text, const std::string& caption,
@@ -226,8 +233,7 @@ int LiveRecording::Run() {
 
   if (!ended_) {
     if (!terminal_ && BlockOutput::LinesFor(options_) == BlockOutput::Lines::kTable) {
-      text_ = TableHeader(options_.Assist);
-      Flush();
+      writer_.Push(TableHeader(options_.Assist));
     }
     last_block_ = Clock::now();
     QTimer watch;
@@ -274,11 +280,21 @@ int LiveRecording::Run() {
   capture_.Close();
   SetMessageBoxPresenter(std::move(previous));
 
-  if (terminal_) text_ += readout_.Finish();
-  if (recording && options_.Summary) output_.AppendSummary(text_, kSummaryName);
-  const int error = WriteOut(text_);
-  if (error != 0 && error != EPIPE && status_ == kExitEnded) {
-    SayOnStandardError(std::string("cannot write the output: ") + std::strerror(error));
+  std::string last;
+  // On a terminal the reading's line is ended, so that what follows stands on its own.
+  if (terminal_) last += readout_.Finish();
+  if (recording && options_.Summary) output_.AppendSummary(last, kSummaryName);
+  if (!last.empty()) writer_.PushLast(std::move(last));
+  // What the reader has not taken yet is written before the end, unless a further signal says
+  // not to wait.
+  const std::size_t unwritten = writer_.Finish(signal_pipe[0]);
+  if (writer_.Dropped() > 0 && failure_.empty()) failure_ = DroppedText();
+  if (unwritten > 0 && failure_.empty()) {
+    failure_ = std::to_string(unwritten) + (unwritten == 1 ? " reading was" : " readings were") +
+               " not written: the reader of the output did not take them";
+  }
+  if (!failure_.empty()) {
+    SayOnStandardError(failure_);
     status_ = kExitFailed;
   }
   return status_;

@@ -50,6 +50,18 @@ bool OutputWriter::Push(std::string text) {
   return true;
 }
 
+void OutputWriter::PushLast(std::string text) {
+  const std::lock_guard lock(mutex_);
+  if (failed_ || give_up_) return;
+  queue_.push_back(std::move(text));
+  changed_.notify_all();
+}
+
+bool OutputWriter::Full() const {
+  const std::lock_guard lock(mutex_);
+  return queue_.size() >= most_queued_;
+}
+
 std::size_t OutputWriter::Dropped() const {
   const std::lock_guard lock(mutex_);
   return dropped_;

@@ -31,6 +31,9 @@ class OutputWriter {
   // Queues one reading's text; false, and the reading is counted as dropped, when the queue is
   // full.
   bool Push(std::string text);
+  // Queues the run's last text (a summary, the end of a terminal line) whatever the bound.
+  void PushLast(std::string text);
+  bool Full() const;
   std::size_t Dropped() const;
   // Readings waiting, not counting one being written.
   std::size_t Queued() const;
