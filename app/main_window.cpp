@@ -3,12 +3,20 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QShortcutEvent>
+#include <chrono>
 
 #include "assisted_analysis.h"
 #include "device_report.h"
 #include "readout_speech.h"
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// A block is due every 4096 / 44100 s; one more second without one and the reading is stale.
+constexpr std::chrono::milliseconds kLateAfter{1000 + kBlockLength * 1000 / kSampleRate};
+
+}  // namespace
 
 TForm1::TForm1(QWidget* owner)
     : QWidget(owner),
@@ -27,6 +35,11 @@ TForm1::TForm1(QWidget* owner)
   Button1->installEventFilter(this);
   StopButton->installEventFilter(this);
   DrawScopeGuides();
+  late_.setSingleShot(true);
+  late_.setInterval(kLateAfter);
+  connect(&late_, &QTimer::timeout, this, [this] {
+    if (capture_.Capturing != 0) ShowRecordingLost();
+  });
 }
 
 TForm1::~TForm1() {
@@ -34,6 +47,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
+  late_.start();
   if (assisted_reading_) {
     ShowBlock(block, AssistAnalysis(block, analysis).Analysis);
   } else {
@@ -41,7 +55,10 @@ void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& an
   }
 }
 
-void TForm1::Button1Click() { capture_.Start(); }
+void TForm1::Button1Click() {
+  capture_.Start();
+  if (capture_.Capturing != 0) late_.start();
+}
 
 void TForm1::StopButtonClick() { capture_.Stop(); }
 

@@ -3,6 +3,7 @@
 // messages, so every step of the block cycle runs on the window's thread.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <string>
 
@@ -53,8 +54,9 @@ class TForm1 : public QWidget {
   // Assisted mode (off unless asked for): steady readings also for harmonic-rich sound.
   void SetAssistedReading(bool on) { assisted_reading_ = on; }
   bool AssistedReading() const { return assisted_reading_; }
-  // The recording ended without the user: the last frequency stays, shown as not steady (dark
-  // green, note and cents blank), so nothing on screen looks live. The trace stays.
+  // The recording ended without the user, or its blocks are late: the last frequency stays, shown
+  // as not steady (dark green, note and cents blank), so nothing on screen looks live. The trace
+  // stays.
   void ShowRecordingLost();
 
   // Handlers.
@@ -83,6 +85,9 @@ class TForm1 : public QWidget {
   QObject* last_access_key_ = nullptr;  // the button whose access key was pressed last
   WaveCapture capture_;
   bool assisted_reading_ = false;
+  // Runs out when no block has come for a second past its due time (a server that has stopped
+  // answering): the readout then shows that nothing live is heard, until blocks come again.
+  QTimer late_;
 };
 
 // The application's main window, set while it exists.
