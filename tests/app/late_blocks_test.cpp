@@ -2,17 +2,16 @@
 // a hung server: the readout shows at once that nothing live is heard and comes back by itself
 // when the server goes on; a hang past 10 s ends the recording with one box naming the server.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QColor>
 #include <QLabel>
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "main_window.h"
+#include "own_pulse_server.h"
 #include "recording_presenter.h"
 
 namespace {
@@ -26,34 +25,6 @@ const QColor kDarkGreen(0x00, 0x80, 0x00);
 constexpr int kBoundMs = 8000;
 // The hang is told after 10 s; ending the recording takes Stop's bound on top.
 constexpr int kHangBoundMs = 30000;
-
-// A server of the test's own, in a fresh directory, stopped and removed at the end.
-class OwnServer {
- public:
-  OwnServer() {
-    char pattern[] = "/tmp/sonimet-window-pulse-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
-  }
-  ~OwnServer() {
-    if (dir_.empty()) return;
-    Script("resume-server");
-    Script("stop");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  OwnServer(const OwnServer&) = delete;
-  OwnServer& operator=(const OwnServer&) = delete;
-
-  int Script(const std::string& args) const {
-    const std::string command = "SONIMET_PULSE_DIR='" + dir_ + "' bash '" SONIMET_PULSE_SCRIPT
-                                "' " + args + " >/dev/null 2>&1";
-    return std::system(command.c_str());
-  }
-  std::string Server() const { return "unix:" + dir_ + "/native"; }
-
- private:
-  std::string dir_;
-};
 
 class LateBlocks : public ::testing::Test {
  protected:
@@ -81,7 +52,7 @@ class LateBlocks : public ::testing::Test {
         .toStdString();
   }
 
-  OwnServer server;
+  OwnPulseServer server;
   RecordedBoxes boxes;
   TForm1 form;  // last: goes first, while the server and the boxes still exist
 };

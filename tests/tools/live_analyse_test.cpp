@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "live_tool.h"
+#include "own_pulse_server.h"
 #include "run_tool.h"
 #include "terminal_codes.h"
 
@@ -242,37 +243,7 @@ TEST_F(SharedServer, OnATerminalOneLineIsRedrawnColouredUnlessNoColor) {
   }
 }
 
-// A server of the test's own, in a fresh directory, stopped and removed at the end.
-class OwnServer {
- public:
-  OwnServer() {
-    char pattern[] = "/tmp/sonimet-live-pulse-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
-  }
-  ~OwnServer() {
-    if (dir_.empty()) return;
-    PulseScript("stop", dir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  OwnServer(const OwnServer&) = delete;
-  OwnServer& operator=(const OwnServer&) = delete;
-
-  // devices "none": a server with no sink and no source.
-  bool Start(const std::string& devices = "") {
-    if (dir_.empty()) return false;
-    const std::string env = devices.empty() ? "" : "SONIMET_PULSE_DEVICES=" + devices + " ";
-    return std::system((env + "SONIMET_PULSE_DIR='" + dir_ + "' bash '" SONIMET_PULSE_SCRIPT
-                        "' start >/dev/null 2>&1")
-                           .c_str()) == 0;
-  }
-  int Script(const std::string& args) const { return PulseScript(args, dir_); }
-  // What PULSE_SERVER names; before Start, a socket with nothing listening.
-  std::string Server() const { return "unix:" + dir_ + "/native"; }
-
- private:
-  std::string dir_;
-};
+using OwnServer = OwnPulseServer;
 
 TEST(OwnServerLive, NoServerOrNoRecordingDeviceSaysWhyInOneLine) {
   struct Case {

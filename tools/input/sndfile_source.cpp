@@ -104,30 +104,21 @@ std::string OpenFailureText(const std::string& truncation) {
   return "not an audio file libsndfile can read: " + SndfileErrorText(nullptr);
 }
 
-// The name of the format libsndfile found, for the error lines.
+// The name of the format libsndfile found, for the error lines: the header check's names, else
+// libsndfile's file name extension.
 std::string FormatName(int format) {
-  switch (format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX:
-      return "WAV";
-    case SF_FORMAT_RF64:
-      return "RF64";
-    case SF_FORMAT_W64:
-      return "Wave64";
-    case SF_FORMAT_AIFF:
-      return "AIFF";
-    case SF_FORMAT_AU:
-      return "AU";
-    case SF_FORMAT_CAF:
-      return "CAF";
-    case SF_FORMAT_FLAC:
-      return "FLAC";
-    case SF_FORMAT_OGG:
-      return "Ogg";
-    case SF_FORMAT_NIST:
-      return "NIST";
-    default:
-      break;
+  struct Named {
+    int Type;
+    const char* Name;
+  };
+  static constexpr Named kNames[] = {
+      {SF_FORMAT_WAV, "WAV"}, {SF_FORMAT_WAVEX, "WAV"}, {SF_FORMAT_RF64, "RF64"},
+      {SF_FORMAT_W64, "Wave64"}, {SF_FORMAT_AIFF, "AIFF"}, {SF_FORMAT_AU, "AU"},
+      {SF_FORMAT_CAF, "CAF"}, {SF_FORMAT_FLAC, "FLAC"}, {SF_FORMAT_OGG, "Ogg"},
+      {SF_FORMAT_NIST, "NIST"},
+  };
+  for (const Named& named : kNames) {
+    if ((format & SF_FORMAT_TYPEMASK) == named.Type) return named.Name;
   }
   SF_FORMAT_INFO format_info{};
   format_info.format = format & SF_FORMAT_TYPEMASK;
