@@ -304,17 +304,17 @@ SndfileSource::~SndfileSource() {
 
 std::string SndfileSource::Error() const {
   if (resampler_ && !resampler_->Error().empty()) return resampler_->Error();
-  if (!truncation_.empty()) return truncation_ + " " + HowFar();
+  if (!truncation_.empty()) return truncation_ + " (cut " + HowFar() + ")";
   if (sf_error(file_) == SF_ERR_NO_ERROR) return {};
-  return "read error: " + SndfileErrorText(file_) + " " + HowFar();
+  return "read error: " + SndfileErrorText(file_) + " (" + HowFar() + ")";
 }
 
 std::string SndfileSource::HowFar() const {
-  if (frames_read_ == 0) return "(no sound read)";
+  if (frames_read_ == 0) return "before any sound";
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f",
                 static_cast<double>(frames_read_) / static_cast<double>(info_.samplerate));
-  return "(cut after " + std::to_string(frames_read_) + " frames, " + seconds + " s of sound)";
+  return "after " + std::to_string(frames_read_) + " frames, " + seconds + " s of sound";
 }
 
 std::string SndfileSource::Warning() const {

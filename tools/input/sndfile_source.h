@@ -47,7 +47,8 @@ class SndfileSource : public SampleSource {
   // Refills `converted_`; false when nothing is left.
   bool ConvertMore();
   void NoteEndOfInput();
-  // How much sound was read before a cut or an error, for its line.
+  // How much sound was read before a cut or an error, for its line: "after 4096 frames, 0.093 s
+  // of sound".
   std::string HowFar() const;
 
   static constexpr int kChunkFrames = 4096;
