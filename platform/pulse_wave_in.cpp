@@ -69,9 +69,8 @@ class PulseRecordSource : public WaveSource {
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = kFragmentBytes;
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |
-                                       PA_STREAM_DONT_MOVE);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+                                                      PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE);
     int error = 0;
     if (pa_stream_connect_record(stream_, nullptr, &attr, flags) < 0) {
       error = pa_context_errno(context);

@@ -193,7 +193,8 @@ std::string Be32(std::uint32_t v) {
 
 // A mono 16-bit AIFF of two silent blocks whose rate is the 80-bit float `rate`.
 std::string AiffAtRate(const std::string& rate) {
-  const std::string comm = std::string("\0\1", 2) + Be32(2 * kBlockLength) + std::string("\0\x10", 2) + rate;
+  const std::string comm =
+      std::string("\0\1", 2) + Be32(2 * kBlockLength) + std::string("\0\x10", 2) + rate;
   const std::string ssnd = std::string(8, '\0') + std::string(4 * kBlockLength, '\0');
   const std::string body = "AIFF" + std::string("COMM") + Be32(18) + comm + "SSND" +
                            Be32(static_cast<std::uint32_t>(ssnd.size())) + ssnd;

@@ -261,7 +261,8 @@ TEST(AnalyseOutput, NonFiniteSamplesAreReadAsZeroWithOneWarning) {
     EXPECT_EQ(run.Out, expected.Out);
     const std::vector<std::string> stable = Lines(run.Out);
     ASSERT_FALSE(stable.empty());
-    for (const std::string& line : stable) EXPECT_TRUE(ParseObject(line)["Stable"].toBool()) << line;
+    for (const std::string& line : stable)
+      EXPECT_TRUE(ParseObject(line)["Stable"].toBool()) << line;
     const std::string warning = "sonimet-analyse: " + dir.Path("damaged.wav") +
                                 ": 3 samples were not a finite number (NaN or infinite) and read "
                                 "as 0\n";

@@ -104,7 +104,8 @@ std::vector<std::size_t> OggPageStarts(const std::string& bytes) {
     starts.push_back(at);
     const auto segments = static_cast<unsigned char>(bytes[at + 26]);
     std::size_t body = 0;
-    for (std::size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(bytes[at + 27 + i]);
+    for (std::size_t i = 0; i < segments; ++i)
+      body += static_cast<unsigned char>(bytes[at + 27 + i]);
     at += 27 + segments + body;
   }
   return starts;
@@ -137,8 +138,8 @@ void ExpectCutLine(const std::string& err, const std::string& shown, const Conta
   const std::size_t at = err.find(start);
   ASSERT_NE(at, std::string::npos) << err;
   const std::string line = err.substr(at, err.find('\n', at) - at);
-  const bool how_far = line.find(" bytes") != std::string::npos ||
-                       line.find(" frames") != std::string::npos;
+  const bool how_far =
+      line.find(" bytes") != std::string::npos || line.find(" frames") != std::string::npos;
   EXPECT_TRUE(how_far) << line;
   EXPECT_EQ(line.find("libsndfile"), std::string::npos) << "in our words: " << line;
 }

@@ -1,12 +1,12 @@
 #include "declared_length.h"
 
-#include "ogg_pages.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ogg_pages.h"
 
 namespace {
 
@@ -118,13 +118,13 @@ TEST(DeclaredFileLength, ReadsEachContainersHeader) {
        Expected{42 + 4 + 256, true}},
       {"NIST",
        [] {
-         std::string header = "NIST_1A\n   1024\nsample_count -i 3000\nchannel_count -i 2\n"
-                              "sample_n_bytes -i 2\nend_head\n";
+         std::string header =
+             "NIST_1A\n   1024\nsample_count -i 3000\nchannel_count -i 2\n"
+             "sample_n_bytes -i 2\nend_head\n";
          return header + std::string(1024 - header.size(), ' ');
        }(),
        Expected{1024 + 12000, false}},
-      {"NIST, cut in its header", "NIST_1A\n   1024\nsample_count -i 3000\n",
-       Expected{1024, true}},
+      {"NIST, cut in its header", "NIST_1A\n   1024\nsample_count -i 3000\n", Expected{1024, true}},
       {"WAV written to a pipe", "RIFF" + Le32(0) + "WAVE" + fmt + "data" + Le32(0x7FFFF000),
        std::nullopt},
       {"AIFF written to a pipe", "FORM" + Be32(0) + "AIFC" + "SSND" + Be32(0x7F000008),
@@ -192,7 +192,8 @@ TEST(OggPages, TheLastPageMustBeWholeAndCloseTheStream) {
        "it ends after page 2 (186 bytes), which does not close the stream"},
       {"cut after its first page", first,
        "it ends after page 1 (58 bytes), which does not close the stream"},
-      {"cut inside a page body", first + middle.substr(0, 50), "it ends inside page 2, after 108 bytes"},
+      {"cut inside a page body", first + middle.substr(0, 50),
+       "it ends inside page 2, after 108 bytes"},
       {"cut inside a page header", first + middle + last.substr(0, 10),
        "it ends inside page 3, after 196 bytes"},
       {"not Ogg after all", first + "garbage of no page at all", ""},
@@ -214,7 +215,8 @@ TEST(OggPages, TheLastPageMustBeWholeAndCloseTheStream) {
 TEST(DeclaredFileLength, AnAiffRateThatIsNotFiniteIsFound) {
   auto aiff_at = [](const std::string& rate) {
     const std::string comm = "COMM" + Be32(18) + std::string(8, '\0') + rate;
-    const std::string file = "FORM" + Be32(0) + "AIFF" + comm + "SSND" + Be32(8) + std::string(8, '\0');
+    const std::string file =
+        "FORM" + Be32(0) + "AIFF" + comm + "SSND" + Be32(8) + std::string(8, '\0');
     const std::vector<unsigned char> bytes(file.begin(), file.end());
     return ReadHeader(MemoryBytes(bytes)).RateNotFinite;
   };

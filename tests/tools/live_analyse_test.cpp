@@ -7,13 +7,13 @@
 #include <string.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <thread>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "live_tool.h"
@@ -206,8 +206,9 @@ TEST_F(SharedServer, AReaderPausedPastTheQueueIsToldWhatWasDropped) {
   ASSERT_EQ(tool.WaitForExit(kEndBound), 1) << tool.Err();
   const std::string err = tool.Err();
   ASSERT_EQ(Lines(err).size(), 1u) << err;
-  const std::string start = "sonimet-analyse: the reader of the output fell behind by more than "
-                            "the 20 readings (1.9 s) the queue holds: ";
+  const std::string start =
+      "sonimet-analyse: the reader of the output fell behind by more than "
+      "the 20 readings (1.9 s) the queue holds: ";
   ASSERT_EQ(err.rfind(start, 0), 0u) << err;
   const long dropped = std::strtol(err.c_str() + start.size(), nullptr, 10);
   EXPECT_GE(dropped, 1) << err;

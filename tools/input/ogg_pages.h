@@ -29,11 +29,11 @@ class OggPages {
 
   Phase phase_ = Phase::kHeader;
   std::array<unsigned char, kFixedHeader + 255> header_{};
-  std::size_t have_ = 0;       // header bytes gathered so far
-  std::size_t segments_ = 0;   // entries in this page's segment table
+  std::size_t have_ = 0;      // header bytes gathered so far
+  std::size_t segments_ = 0;  // entries in this page's segment table
   std::uint64_t body_left_ = 0;
-  std::uint64_t pages_ = 0;    // whole pages so far
-  std::uint64_t offset_ = 0;   // bytes fed so far
-  std::uint64_t page_end_ = 0; // where the last whole page ends
-  bool last_closes_ = false;   // the last whole page carries the end-of-stream flag
+  std::uint64_t pages_ = 0;     // whole pages so far
+  std::uint64_t offset_ = 0;    // bytes fed so far
+  std::uint64_t page_end_ = 0;  // where the last whole page ends
+  bool last_closes_ = false;    // the last whole page carries the end-of-stream flag
 };

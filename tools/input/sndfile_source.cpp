@@ -112,9 +112,9 @@ std::string FormatName(int format) {
     const char* Name;
   };
   static constexpr Named kNames[] = {
-      {SF_FORMAT_WAV, "WAV"}, {SF_FORMAT_WAVEX, "WAV"}, {SF_FORMAT_RF64, "RF64"},
+      {SF_FORMAT_WAV, "WAV"},    {SF_FORMAT_WAVEX, "WAV"}, {SF_FORMAT_RF64, "RF64"},
       {SF_FORMAT_W64, "Wave64"}, {SF_FORMAT_AIFF, "AIFF"}, {SF_FORMAT_AU, "AU"},
-      {SF_FORMAT_CAF, "CAF"}, {SF_FORMAT_FLAC, "FLAC"}, {SF_FORMAT_OGG, "Ogg"},
+      {SF_FORMAT_CAF, "CAF"},    {SF_FORMAT_FLAC, "FLAC"}, {SF_FORMAT_OGG, "Ogg"},
       {SF_FORMAT_NIST, "NIST"},
   };
   for (const Named& named : kNames) {
@@ -209,8 +209,7 @@ std::string DescribeFormat(const SF_INFO& info) {
          EncodingText(info.format);
 }
 
-SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
-                                          const FileCheck& check) {
+SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live, const FileCheck& check) {
   const bool pipe = IsPipe(fd);
   // A pipe is read through a watch, which judges its length once it has ended.
   std::unique_ptr<WatchedPipe> watch;
@@ -340,8 +339,8 @@ void SndfileSource::NoteEndOfInput() {
   if (length_known && !placeholder && frames_read_ < info_.frames) {
     // Formats that state their length (FLAC, for one) but end early, and a pipe that ends
     // before the length its header gives.
-    truncation_ = TruncatedText(format_, "it ends after " + std::to_string(frames_read_) +
-                                             " of " + std::to_string(info_.frames) + " frames");
+    truncation_ = TruncatedText(format_, "it ends after " + std::to_string(frames_read_) + " of " +
+                                             std::to_string(info_.frames) + " frames");
     if (live_ && frames_read_ == 0 && !Streamable(info_.format)) {
       truncation_ += " (from a pipe only some formats, WAV among them, can be read)";
     }

@@ -60,7 +60,7 @@ class SndfileSource : public SampleSource {
   bool pass_through_;
   std::string conversion_;
   std::string truncation_;
-  std::string format_;                 // "WAV", "Ogg", ... for the error lines
+  std::string format_;                  // "WAV", "Ogg", ... for the error lines
   std::unique_ptr<WatchedPipe> watch_;  // a pipe's
   sf_count_t frames_read_ = 0;
   std::size_t non_finite_ = 0;  // NaN and infinite samples read as 0

@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -47,7 +47,8 @@ constexpr auto kWatchInterval = std::chrono::milliseconds(500);
 // A timer runs a day at most at a time.
 constexpr int kLongestInterval = 24 * 3600 * 1000;
 
-// SIGINT, SIGTERM and SIGHUP (the terminal closed) reach the event loop through a pipe: the handler does nothing but write.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) reach the event loop through a pipe: the handler
+// does nothing but write.
 int signal_pipe[2] = {-1, -1};
 
 void OnEndSignal(int signal_number) {
@@ -244,8 +245,8 @@ int LiveRecording::Run() {
     duration.setTimerType(Qt::PreciseTimer);
     if (options_.Duration > 0) {
       const auto deadline =
-          Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(std::min(options_.Duration, kLongestDuration)));
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                             std::min(options_.Duration, kLongestDuration)));
       // A timer's interval is an int of milliseconds: a long duration takes several rounds.
       const auto arm = [&duration, deadline] {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());

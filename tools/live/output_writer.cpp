@@ -122,8 +122,7 @@ std::size_t OutputWriter::Finish(int interrupt) {
     if (queue_.empty() && !writing_) break;
     lock.unlock();
     pollfd signalled{interrupt, POLLIN, 0};
-    const bool interrupted =
-        poll(&signalled, 1, static_cast<int>(kWakeInterval.count())) > 0;
+    const bool interrupted = poll(&signalled, 1, static_cast<int>(kWakeInterval.count())) > 0;
     lock.lock();
     if (interrupted) break;
     changed_.wait_for(lock, kWakeInterval);

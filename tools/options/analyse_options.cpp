@@ -66,8 +66,9 @@ std::string ApplyDuration(int argc, const char* const* argv, int& i, AnalyseOpti
   const double seconds = negative ? 0 : std::strtod(value.c_str(), nullptr);
   if (seconds <= 0) return "--duration must be above 0 seconds" + quoted;
   if (seconds > kLongestDuration) {
-    return "--duration must be at most " + std::to_string(static_cast<long long>(kLongestDuration)) +
-           " seconds (100 years)" + quoted;
+    return "--duration must be at most " +
+           std::to_string(static_cast<long long>(kLongestDuration)) + " seconds (100 years)" +
+           quoted;
   }
   options.Duration = seconds;
   return {};
@@ -114,7 +115,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
 std::string UsageText() {
   return std::string("Usage: ") + kToolName +
          " [options] FILE...\n"
-         "       " + kToolName + " --live [--duration SECONDS] [options]\n"
+         "       " +
+         kToolName +
+         " --live [--duration SECONDS] [options]\n"
          "Reads recordings and prints, block by block, the readings of the Sonimet tuner:\n"
          "frequency, stability, note, cents, overload and level for every 4096 samples\n"
          "(about 92.9 ms at 44,100 Hz). A trailing part shorter than a block is not analysed.\n"
@@ -137,7 +140,8 @@ std::string UsageText() {
          "              (\"Assisted\" in --json, a column in the table, a count in --summary)\n"
          "  --live      record the default audio input, as the tuner's window does, and print\n"
          "              a reading every block until interrupted (Ctrl-C, SIGTERM or SIGHUP end\n"
-         "              it with status 0); on a terminal one line is redrawn in place, otherwise the\n"
+         "              it with status 0); on a terminal one line is redrawn in place, otherwise "
+         "the\n"
          "              rows or JSON lines are written as each block is analysed; --summary\n"
          "              prints the summary of the recording at its end\n"
          "  --duration SECONDS\n"
