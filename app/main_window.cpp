@@ -6,18 +6,18 @@
 
 #include "assisted_analysis.h"
 #include "device_report.h"
+#include "message_box.h"
 #include "readout_speech.h"
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* owner)
-    : QWidget(owner),
-      capture_(
-          this,
-          [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-            ShowAnalysedBlock(block, analysis);
-          },
-          [this] { ShowRecordingLost(); }) {
+namespace {
+
+constexpr const char* kOpenFailedCaption = "Failed to open waveform input device.";
+
+}  // namespace
+
+TForm1::TForm1(QWidget* owner) : QWidget(owner), capture_(*this) {
   CreateControls();
   SetTabOrder();
   DescribeControls(*this);
@@ -33,11 +33,22 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
+void TForm1::BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) {
   if (assisted_reading_) {
     ShowBlock(block, AssistAnalysis(block, analysis).Analysis);
   } else {
     ShowBlock(block, analysis);
+  }
+}
+
+// The open failure is the application's box under a caption of its own; the others are the
+// window's, under the default caption.
+void TForm1::CaptureFailed(const CaptureFailure& failure) {
+  if (failure.Ended()) ShowRecordingLost();
+  if (failure.reason == CaptureFailure::Reason::kOpen) {
+    ApplicationMessageBox(failure.text.c_str(), kOpenFailedCaption, MB_OK | MB_ICONWARNING);
+  } else {
+    MessageBoxA(this, failure.text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
   }
 }
 
@@ -48,30 +59,6 @@ void TForm1::StopButtonClick() { capture_.Stop(); }
 void TForm1::Button2Click() { ShowDeviceReport(); }
 
 void TForm1::FormClose() { capture_.Close(); }
-
-void TForm1::MMWimData(const TMessage& message) { capture_.MMWimData(message); }
-
-void TForm1::MMWimLost(const TMessage& message, const std::string& text) {
-  capture_.MMWimLost(message, text);
-}
-
-// The message map: the device's buffer-full and lost messages to their handlers, everything else
-// to the form.
-bool TForm1::event(QEvent* event) {
-  if (event->type() == WaveMessageEvent::EventType()) {
-    const auto* wave = static_cast<WaveMessageEvent*>(event);
-    const TMessage& message = wave->Message();
-    if (message.Msg == MM_WIM_DATA) {
-      MMWimData(message);
-      return true;
-    }
-    if (message.Msg == MM_WIM_LOST) {
-      MMWimLost(message, wave->Text());
-      return true;
-    }
-  }
-  return QWidget::event(event);
-}
 
 // A button clicks a moment (100 ms) after its access key, as it pops up again; a press of the same
 // key in that moment adds nothing. But Qt drops a press even when the other button's key came in
