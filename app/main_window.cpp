@@ -7,25 +7,21 @@
 
 #include "assisted_analysis.h"
 #include "device_report.h"
+#include "message_box.h"
 #include "readout_speech.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
+constexpr const char* kOpenFailedCaption = "Failed to open waveform input device.";
+
 // A block is due every 4096 / 44100 s; one more second without one and the reading is stale.
 constexpr std::chrono::milliseconds kLateAfter{1000 + kBlockLength * 1000 / kSampleRate};
 
 }  // namespace
 
-TForm1::TForm1(QWidget* owner)
-    : QWidget(owner),
-      capture_(
-          this,
-          [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-            ShowAnalysedBlock(block, analysis);
-          },
-          [this] { ShowRecordingLost(); }) {
+TForm1::TForm1(QWidget* owner) : QWidget(owner), capture_(*this) {
   CreateControls();
   SetTabOrder();
   DescribeControls(*this);
@@ -46,12 +42,23 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
+void TForm1::BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) {
   late_.start();
   if (assisted_reading_) {
     ShowBlock(block, AssistAnalysis(block, analysis).Analysis);
   } else {
     ShowBlock(block, analysis);
+  }
+}
+
+// The open failure is the application's box under a caption of its own; the others are the
+// window's, under the default caption.
+void TForm1::CaptureFailed(const CaptureFailure& failure) {
+  if (failure.Ended()) ShowRecordingLost();
+  if (failure.reason == CaptureFailure::Reason::kOpen) {
+    ApplicationMessageBox(failure.text.c_str(), kOpenFailedCaption, MB_OK | MB_ICONWARNING);
+  } else {
+    MessageBoxA(this, failure.text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
   }
 }
 
@@ -65,30 +72,6 @@ void TForm1::StopButtonClick() { capture_.Stop(); }
 void TForm1::Button2Click() { ShowDeviceReport(); }
 
 void TForm1::FormClose() { capture_.Close(); }
-
-void TForm1::MMWimData(const TMessage& message) { capture_.MMWimData(message); }
-
-void TForm1::MMWimLost(const TMessage& message, const std::string& text) {
-  capture_.MMWimLost(message, text);
-}
-
-// The message map: the device's buffer-full and lost messages to their handlers, everything else
-// to the form.
-bool TForm1::event(QEvent* event) {
-  if (event->type() == WaveMessageEvent::EventType()) {
-    const auto* wave = static_cast<WaveMessageEvent*>(event);
-    const TMessage& message = wave->Message();
-    if (message.Msg == MM_WIM_DATA) {
-      MMWimData(message);
-      return true;
-    }
-    if (message.Msg == MM_WIM_LOST) {
-      MMWimLost(message, wave->Text());
-      return true;
-    }
-  }
-  return QWidget::event(event);
-}
 
 // A button clicks a moment (100 ms) after its access key, as it pops up again; a press of the same
 // key in that moment adds nothing. But Qt drops a press even when the other button's key came in

@@ -1,16 +1,15 @@
 // The tuner's one window: three readouts, the cents meter, the oscilloscope and the buttons that
-// start and stop recording. It holds the recording state and answers the device's MM_WIM_DATA
-// messages, so every step of the block cycle runs on the window's thread.
+// start and stop recording. It owns the recording cycle, which answers the device's messages on
+// the window's thread and tells the window of each block and failure.
 #pragma once
 
 #include <QTimer>
 #include <QWidget>
-#include <string>
 
 #include "block_analysis.h"
+#include "capture_events.h"
 #include "sample_block.h"
 #include "wave_capture.h"
-#include "wave_message.h"
 
 class QComboBox;
 class QGroupBox;
@@ -20,7 +19,7 @@ class TImage;
 class TShape;
 class TTrackBar;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public CaptureEvents {
  public:
   explicit TForm1(QWidget* owner = nullptr);
   ~TForm1() override;
@@ -47,9 +46,11 @@ class TForm1 : public QWidget {
   void DrawScopeGuides();
   // One analysed block on screen: frequency and its colour, note, cents, meter and trace.
   void ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis);
-  // What the recording cycle calls for each block: ShowBlock with the exact analysis, or in
-  // assisted mode with the assisted reading of the block.
-  void ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis);
+  // Each recorded block: ShowBlock with the exact analysis, or in assisted mode with the assisted
+  // reading of the block.
+  void BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) override;
+  // A recording failure in a warning box; one that ended the recording shows it ended first.
+  void CaptureFailed(const CaptureFailure& failure) override;
 
   // Assisted mode (off unless asked for): steady readings also for harmonic-rich sound.
   void SetAssistedReading(bool on) { assisted_reading_ = on; }
@@ -64,14 +65,11 @@ class TForm1 : public QWidget {
   void StopButtonClick();
   void Button2Click();
   void FormClose();
-  void MMWimData(const TMessage& message);
-  void MMWimLost(const TMessage& message, const std::string& text);
 
   // The recording cycle with its buffers, headers, device handle and flags.
   WaveCapture& Capture() { return capture_; }
 
  protected:
-  bool event(QEvent* event) override;  // the message map
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;  // the buttons' access keys
 

@@ -20,13 +20,12 @@
 #include <string_view>
 
 #include "block_output.h"
-#include "message_box.h"
+#include "capture_events.h"
 #include "output_writer.h"
 #include "sample_block.h"
 #include "terminal_readout.h"
 #include "text_format.h"
 #include "wave_capture.h"
-#include "wave_message.h"
 
 namespace {
 
@@ -42,7 +41,6 @@ constexpr std::string_view kSummaryName = "live input";
 // 2 s; this long without one, the device has gone away without saying so. It is longer than the
 // audio layer takes to find a hung server (10 s), so that a hung server is named as such.
 constexpr auto kSilenceBound = std::chrono::seconds(15);
-constexpr auto kWatchInterval = std::chrono::milliseconds(500);
 
 // A timer runs a day at most at a time.
 constexpr int kLongestInterval = 24 * 3600 * 1000;
@@ -91,22 +89,9 @@ void SayOnStandardError(std::string_view text) {
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
 }
 
-class LiveRecording;
-
-// The capture cycle reports its failures in message boxes; here a box ends the recording.
-class FailurePresenter : public MessageBoxPresenter {
- public:
-  explicit FailurePresenter(LiveRecording& recording) : recording_(recording) {}
-  int Show(QObject* owner, const std::string& text, const std::string& caption,
-           unsigned flags) override;
-
- private:
-  LiveRecording& recording_;
-};
-
-// Stands where the tuner's window stands: the notification target of the device, which hands
-// MM_WIM_DATA on to the capture cycle, whose every block is read and written here.
-class LiveRecording : public QObject {
+// Stands where the tuner's window stands: it owns the capture cycle, whose every block is read
+// and written here, and any failure of which ends the run.
+class LiveRecording : public QObject, public CaptureEvents {
  public:
   explicit LiveRecording(const AnalyseOptions& options)
       : options_(options),
@@ -114,9 +99,13 @@ class LiveRecording : public QObject {
         output_(options, terminal_ ? BlockOutput::Lines::kNone : BlockOutput::LinesFor(options),
                 std::nullopt),
         readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR"))),
-        capture_(this, [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-          Show(block, analysis);
-        }) {}
+        capture_(*this) {
+    silence_.setSingleShot(true);
+    QObject::connect(&silence_, &QTimer::timeout, this, [this] {
+      Fail("no sound came from the recording device for " +
+           std::to_string(std::chrono::seconds(kSilenceBound).count()) + " s");
+    });
+  }
 
   int Run();
 
@@ -128,16 +117,19 @@ class LiveRecording : public QObject {
     failure_ = cause;
   }
 
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() != WaveMessageEvent::EventType()) return QObject::event(event);
-    const auto* wave = static_cast<WaveMessageEvent*>(event);
-    const TMessage& message = wave->Message();
-    if (message.Msg == MM_WIM_DATA) capture_.MMWimData(message);
-    if (message.Msg == MM_WIM_LOST) capture_.MMWimLost(message, wave->Text());
-    CheckStillRecording();
-    return true;
+  // The block's reading, handed to the writer before the capture cycle queues the buffer again;
+  // the cycle's own exact analysis of it is the one the reading starts from. The silence watch
+  // follows the device's deliveries, not the writes.
+  void BlockCaptured(const SampleBlock& block, const BlockAnalysis& exact) override {
+    if (ended_) return;
+    silence_.start(kSilenceBound);
+    std::string text;
+    const BlockAnalysis analysis = output_.Add(block, exact, text);
+    if (terminal_) text += readout_.Redraw(analysis);
+    if (!text.empty()) Queue(std::move(text));
   }
+
+  void CaptureFailed(const CaptureFailure& failure) override { Fail(failure.text); }
 
  private:
   // The loop ends with the first status set; what comes after it is not shown.
@@ -146,17 +138,6 @@ class LiveRecording : public QObject {
     ended_ = true;
     status_ = status;
     QCoreApplication::exit(status);
-  }
-
-  // The block's reading, handed to the writer before the capture cycle queues the buffer again;
-  // the cycle's own exact analysis of it is the one the reading starts from.
-  void Show(const SampleBlock& block, const BlockAnalysis& exact) {
-    if (ended_) return;
-    last_block_ = Clock::now();
-    std::string text;
-    const BlockAnalysis analysis = output_.Add(block, exact, text);
-    if (terminal_) text += readout_.Redraw(analysis);
-    if (!text.empty()) Queue(std::move(text));
   }
 
   // A full queue drops the reading, counted; once the reader has caught up the run ends there,
@@ -190,24 +171,12 @@ class LiveRecording : public QObject {
     }
   }
 
-  // A capture cycle that stops recording on its own has met a failure; one that has told of it
-  // in a box has ended the run already.
-  void CheckStillRecording() {
-    if (ended_) return;
-    if (capture_.Capturing == 0) {
-      Fail("the recording stopped");
-    } else if (Clock::now() - last_block_ > kSilenceBound) {
-      Fail("no sound came from the recording device for " +
-           std::to_string(std::chrono::seconds(kSilenceBound).count()) + " s");
-    }
-  }
-
   const AnalyseOptions& options_;
   const bool terminal_;
   BlockOutput output_;
   TerminalReadout readout_;
   WaveCapture capture_;
-  Clock::time_point last_block_;
+  QTimer silence_;  // runs out when no block has come for kSilenceBound
   bool ended_ = false;
   int status_ = kExitEnded;
   std::string failure_;       // the first failure, told once the output is written
@@ -219,27 +188,16 @@ class LiveRecording : public QObject {
                        }};
 };
 
-int FailurePresenter::Show(QObject* /*owner*/, const std::string& text, const std::string& caption,
-                           unsigned /*flags*/) {
-  recording_.Fail(text.empty() ? caption : text);
-  return IDOK;
-}
-
 int LiveRecording::Run() {
-  std::unique_ptr<MessageBoxPresenter> previous =
-      SetMessageBoxPresenter(std::make_unique<FailurePresenter>(*this));
   capture_.Start();
   const bool recording = capture_.Capturing != 0;
-  if (!recording) Fail("the recording did not start");  // the box has told why, if there was one
+  if (!recording) Fail("the recording did not start");  // told why already, if the cycle knew
 
   if (!ended_) {
     if (!terminal_ && BlockOutput::LinesFor(options_) == BlockOutput::Lines::kTable) {
       writer_.Push(TableHeader(options_.Assist));
     }
-    last_block_ = Clock::now();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, this, [this] { CheckStillRecording(); });
-    watch.start(kWatchInterval);
+    silence_.start(kSilenceBound);
     QTimer duration;
     duration.setSingleShot(true);
     duration.setTimerType(Qt::PreciseTimer);
@@ -277,9 +235,9 @@ int LiveRecording::Run() {
   }
 
   // Bounded: a device that does not hand its buffers back is reset.
+  silence_.stop();
   capture_.Stop();
   capture_.Close();
-  SetMessageBoxPresenter(std::move(previous));
 
   std::string last;
   // On a terminal the reading's line is ended, so that what follows stands on its own.
