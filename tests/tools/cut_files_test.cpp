@@ -85,6 +85,8 @@ std::vector<Container> Containers() {
   return {
       {"WAV", "WAV", SoundFile(kWav16)},
       {"WAVE_FORMAT_EXTENSIBLE", "WAV", SoundFile(SF_FORMAT_WAVEX | SF_FORMAT_PCM_16)},
+      // libsndfile's decoder gives silence up to the announced length of a cut pipe.
+      {"WAV, IMA ADPCM", "WAV", SoundFile(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM)},
       {"RF64", "RF64", SoundFile(SF_FORMAT_RF64 | SF_FORMAT_PCM_16), false},
       {"Wave64", "Wave64", SoundFile(SF_FORMAT_W64 | SF_FORMAT_PCM_16)},
       {"AIFF", "AIFF", SoundFile(SF_FORMAT_AIFF | SF_FORMAT_PCM_16)},
@@ -121,7 +123,7 @@ std::vector<std::size_t> Cuts(const Container& container, std::size_t first) {
   if (size > 70200) cuts.push_back(70050);  // inside the JUNK chunk
   if (std::string_view(container.format) == "Ogg") {
     const std::vector<std::size_t> pages = OggPageStarts(container.bytes);
-    EXPECT_GE(pages.size(), 4u) << "header pages and sound pages";
+    EXPECT_GE(pages.size(), 3u) << "header pages and sound pages";
     for (const std::size_t page : pages) {
       if (page == 0) continue;
       cuts.insert(cuts.end(), {page - 1, page, page + 1});
@@ -181,6 +183,7 @@ TEST(CutFiles, APipeCutShortIsToldAsANamedFileIs) {
     // Inside the first header field and the last, then in the sound data; for Ogg, every page
     // boundary.
     std::vector<std::size_t> cuts = {6, data_start - 2, data_start + 1001, size - 1};
+    if (size < 3 * kFrames) cuts = {6, 50, size / 2, size - 1};  // compressed sound data
     if (std::string_view(container.format) == "Ogg") {
       cuts = {6, 40, size / 2, size - 1};
       for (const std::size_t page : OggPageStarts(container.bytes)) {

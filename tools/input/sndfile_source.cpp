@@ -115,7 +115,8 @@ std::string FormatName(int format) {
       {SF_FORMAT_WAV, "WAV"},    {SF_FORMAT_WAVEX, "WAV"}, {SF_FORMAT_RF64, "RF64"},
       {SF_FORMAT_W64, "Wave64"}, {SF_FORMAT_AIFF, "AIFF"}, {SF_FORMAT_AU, "AU"},
       {SF_FORMAT_CAF, "CAF"},    {SF_FORMAT_FLAC, "FLAC"}, {SF_FORMAT_OGG, "Ogg"},
-      {SF_FORMAT_NIST, "NIST"},
+      {SF_FORMAT_NIST, "NIST"},  {SF_FORMAT_VOC, "VOC"},   {SF_FORMAT_IRCAM, "IRCAM"},
+      {SF_FORMAT_PAF, "PAF"},
   };
   for (const Named& named : kNames) {
     if ((format & SF_FORMAT_TYPEMASK) == named.Type) return named.Name;
@@ -245,7 +246,8 @@ SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live, const
   std::unique_ptr<SndfileSource> source(new SndfileSource(file, owns_fd ? fd : -1, info, live));
   source->watch_ = std::move(watch);
   source->format_ = header.Format.empty() ? FormatName(info.format) : header.Format;
-  refusal = RefusalOf(FormatName(info.format));
+  refusal = RefusalOf(source->format_);
+  if (refusal.empty()) refusal = RefusalOf(FormatName(info.format));
   if (!refusal.empty()) return {nullptr, refusal};
   if (header.RateNotFinite) {
     return {nullptr, kRateNotFinite};
@@ -274,9 +276,7 @@ SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live, const
               "give the file by name"};
     }
     // It notes when the header itself ran short, which it otherwise lets pass.
-    if (log.find("returned short count") != std::string::npos) {
-      source->truncation_ = TruncatedText(source->format_, "the input ends inside its header");
-    }
+    source->header_short_ = log.find("returned short count") != std::string::npos;
   }
   return {std::move(source), {}};
 }
@@ -327,6 +327,10 @@ void SndfileSource::NoteEndOfInput() {
   input_ended_ = true;
   if (!truncation_.empty()) return;
   if (watch_) truncation_ = watch_->Fault();
+  // libsndfile notes when the header itself ran short, which it otherwise lets pass.
+  if (truncation_.empty() && header_short_) {
+    truncation_ = TruncatedText(format_, "the input ends inside its header");
+  }
   if (!truncation_.empty()) return;
   const bool length_known = info_.frames != SF_COUNT_MAX;
   // A program writing to a pipe, not knowing the length, puts a placeholder near 2^31 or 2^32
@@ -351,6 +355,20 @@ void SndfileSource::NoteEndOfInput() {
   }
 }
 
+bool SndfileSource::PastTheCut() {
+  // libsndfile takes a pipe's header at its word: some decoders (IMA ADPCM among them) go on
+  // giving silence up to the length the header announced, hours of it, long after a cut input
+  // has ended. What it still holds of the input once the pipe is drained is far less than this.
+  constexpr sf_count_t kHeldFrames = 1 << 16;
+  if (!watch_) return false;
+  if (!drained_at_) {
+    if (!watch_->Drained()) return false;
+    drained_at_ = frames_read_;
+    cut_ = watch_->Fault();
+  }
+  return !cut_.empty() && frames_read_ - *drained_at_ > kHeldFrames;
+}
+
 std::size_t SndfileSource::Read(std::span<std::int16_t> out) {
   return pass_through_ ? ReadPassThrough(out) : ReadConverted(out);
 }
@@ -358,6 +376,10 @@ std::size_t SndfileSource::Read(std::span<std::int16_t> out) {
 std::size_t SndfileSource::ReadPassThrough(std::span<std::int16_t> out) {
   std::size_t done = 0;
   while (done < out.size() && !input_ended_) {
+    if (PastTheCut()) {
+      NoteEndOfInput();
+      break;
+    }
     const sf_count_t got =
         sf_read_short(file_, out.data() + done, static_cast<sf_count_t>(out.size() - done));
     if (got <= 0) {
@@ -371,6 +393,10 @@ std::size_t SndfileSource::ReadPassThrough(std::span<std::int16_t> out) {
 }
 
 bool SndfileSource::ReadMonoChunk() {
+  if (PastTheCut()) {
+    NoteEndOfInput();
+    return false;
+  }
   const sf_count_t got = sf_readf_float(file_, interleaved_.data(), kChunkFrames);
   if (got <= 0) {
     NoteEndOfInput();

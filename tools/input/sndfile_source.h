@@ -47,6 +47,8 @@ class SndfileSource : public SampleSource {
   // Refills `converted_`; false when nothing is left.
   bool ConvertMore();
   void NoteEndOfInput();
+  // A pipe known to be cut, whose bytes libsndfile has all taken, yet which goes on giving frames.
+  bool PastTheCut();
   // How much sound was read before a cut or an error, for its line: "after 4096 frames, 0.093 s
   // of sound".
   std::string HowFar() const;
@@ -62,6 +64,9 @@ class SndfileSource : public SampleSource {
   std::string truncation_;
   std::string format_;                  // "WAV", "Ogg", ... for the error lines
   std::unique_ptr<WatchedPipe> watch_;  // a pipe's
+  std::optional<sf_count_t> drained_at_;  // frames read when the pipe had given its last byte
+  std::string cut_;                       // the watch's word on the pipe then
+  bool header_short_ = false;             // libsndfile's header read of a pipe came up short
   sf_count_t frames_read_ = 0;
   std::size_t non_finite_ = 0;  // NaN and infinite samples read as 0
   bool input_ended_ = false;

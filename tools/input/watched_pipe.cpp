@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,6 +114,15 @@ bool WatchedPipe::SendAll(const unsigned char* bytes, std::size_t count) const {
     count -= static_cast<std::size_t>(sent);
   }
   return true;
+}
+
+bool WatchedPipe::Drained() const {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!ended_) return false;
+  }
+  int unread = 0;
+  return ioctl(sockets_[0], FIONREAD, &unread) == 0 && unread == 0;
 }
 
 HeaderFacts WatchedPipe::Header() const {

@@ -28,6 +28,9 @@ class WatchedPipe {
   // libsndfile closes the descriptor it was given when it fails to open it: not again here.
   void ForgetReadEnd() { sockets_[0] = -1; }
 
+  // The input has ended and the reader has taken every byte of it.
+  bool Drained() const;
+
   // What the first bytes seen so far say: the format's name, the rate check.
   HeaderFacts Header() const;
   // Asked once the reader has met the end: empty when the input has not ended (the reader
