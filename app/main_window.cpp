@@ -3,22 +3,26 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QShortcutEvent>
+#include <chrono>
 
 #include "assisted_analysis.h"
 #include "device_report.h"
 #include "history_window.h"
+#include "message_box.h"
 #include "readout_speech.h"
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* owner)
-    : QWidget(owner),
-      capture_(
-          this,
-          [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-            ShowAnalysedBlock(block, analysis);
-          },
-          [this] { ShowRecordingLost(); }) {
+namespace {
+
+constexpr const char* kOpenFailedCaption = "Failed to open waveform input device.";
+
+// A block is due every 4096 / 44100 s; one more second without one and the reading is stale.
+constexpr std::chrono::milliseconds kLateAfter{1000 + kBlockLength * 1000 / kSampleRate};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* owner) : QWidget(owner), capture_(*this) {
   CreateControls();
   SetTabOrder();
   DescribeControls(*this);
@@ -30,13 +34,19 @@ TForm1::TForm1(QWidget* owner)
   CreateSettingsControls();
   AddMenuAction(kPitchHistoryTitle, [this] { ShowPitchHistory(); });
   DrawScopeGuides();
+  late_.setSingleShot(true);
+  late_.setInterval(kLateAfter);
+  connect(&late_, &QTimer::timeout, this, [this] {
+    if (capture_.Capturing != 0) ShowRecordingLost();
+  });
 }
 
 TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-void TForm1::ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis) {
+void TForm1::BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) {
+  late_.start();
   // The history hears of a block after the window has shown it, and only while it is open.
   const bool history_open = history_ != nullptr && history_->isVisible();
   if (settings_.Assisted) {
@@ -53,6 +63,17 @@ PitchReading TForm1::HistoryReading(const BlockAnalysis& analysis, bool assisted
   return analysis.Stable ? ReadPitch(analysis.Frequency, naming_, assisted) : PitchReading{};
 }
 
+// The open failure is the application's box under a caption of its own; the others are the
+// window's, under the default caption.
+void TForm1::CaptureFailed(const CaptureFailure& failure) {
+  if (failure.Ended()) ShowRecordingLost();
+  if (failure.reason == CaptureFailure::Reason::kOpen) {
+    ApplicationMessageBox(failure.text.c_str(), kOpenFailedCaption, MB_OK | MB_ICONWARNING);
+  } else {
+    MessageBoxA(this, failure.text.c_str(), nullptr, MB_OK | MB_ICONWARNING);
+  }
+}
+
 void TForm1::ShowPitchHistory() {
   if (history_ == nullptr) history_ = new PitchHistoryWindow(this);
   history_->show();
@@ -62,7 +83,9 @@ void TForm1::ShowPitchHistory() {
 
 void TForm1::Button1Click() {
   capture_.Start();
-  if (capture_.Capturing != 0) SpeakRecording(*this, true);
+  if (capture_.Capturing == 0) return;
+  late_.start();
+  SpeakRecording(*this, true);
 }
 
 void TForm1::StopButtonClick() {
@@ -73,30 +96,6 @@ void TForm1::StopButtonClick() {
 void TForm1::Button2Click() { ShowDeviceReport(); }
 
 void TForm1::FormClose() { capture_.Close(); }
-
-void TForm1::MMWimData(const TMessage& message) { capture_.MMWimData(message); }
-
-void TForm1::MMWimLost(const TMessage& message, const std::string& text) {
-  capture_.MMWimLost(message, text);
-}
-
-// The message map: the device's buffer-full and lost messages to their handlers, everything else
-// to the form.
-bool TForm1::event(QEvent* event) {
-  if (event->type() == WaveMessageEvent::EventType()) {
-    const auto* wave = static_cast<WaveMessageEvent*>(event);
-    const TMessage& message = wave->Message();
-    if (message.Msg == MM_WIM_DATA) {
-      MMWimData(message);
-      return true;
-    }
-    if (message.Msg == MM_WIM_LOST) {
-      MMWimLost(message, wave->Text());
-      return true;
-    }
-  }
-  return QWidget::event(event);
-}
 
 // A button clicks a moment (100 ms) after its access key, as it pops up again; a press of the same
 // key in that moment adds nothing. But Qt drops a press even when the other button's key came in

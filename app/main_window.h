@@ -1,8 +1,9 @@
 // The tuner's one window: three readouts, the cents meter, the oscilloscope and the buttons that
-// start and stop recording. It holds the recording state and answers the device's MM_WIM_DATA
-// messages, so every step of the block cycle runs on the window's thread.
+// start and stop recording. It owns the recording cycle, which answers the device's messages on
+// the window's thread and tells the window of each block and failure.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -10,10 +11,10 @@
 #include "app_settings.h"
 #include "block_analysis.h"
 #include "held_notes.h"
+#include "capture_events.h"
 #include "sample_block.h"
 #include "tuned_naming.h"
 #include "wave_capture.h"
-#include "wave_message.h"
 
 class QAction;
 class QComboBox;
@@ -27,7 +28,7 @@ class TImage;
 class TShape;
 class TTrackBar;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public CaptureEvents {
  public:
   explicit TForm1(QWidget* owner = nullptr);
   ~TForm1() override;
@@ -54,9 +55,11 @@ class TForm1 : public QWidget {
   void DrawScopeGuides();
   // One analysed block on screen: frequency and its colour, note, cents, meter and trace.
   void ShowBlock(const SampleBlock& block, const BlockAnalysis& analysis);
-  // What the recording cycle calls for each block: ShowBlock with the exact analysis, or in
-  // assisted mode with the assisted reading of the block.
-  void ShowAnalysedBlock(const SampleBlock& block, const BlockAnalysis& analysis);
+  // Each recorded block: ShowBlock with the exact analysis, or in assisted mode with the assisted
+  // reading of the block.
+  void BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) override;
+  // A recording failure in a warning box; one that ended the recording shows it ended first.
+  void CaptureFailed(const CaptureFailure& failure) override;
 
   // Assisted mode (off unless asked for): steady readings also for harmonic-rich sound. For this
   // run only; ChangeSettings keeps it.
@@ -84,8 +87,9 @@ class TForm1 : public QWidget {
   // While it is open it gets the reading of every block shown here.
   void ShowPitchHistory();
   PitchHistoryWindow* PitchHistory() const { return history_; }
-  // The recording ended without the user: the last frequency stays, shown as not steady (dark
-  // green, note and cents blank), so nothing on screen looks live. The trace stays.
+  // The recording ended without the user, or its blocks are late: the last frequency stays, shown
+  // as not steady (dark green, note and cents blank), so nothing on screen looks live. The trace
+  // stays.
   void ShowRecordingLost();
 
   // Handlers.
@@ -93,14 +97,11 @@ class TForm1 : public QWidget {
   void StopButtonClick();
   void Button2Click();
   void FormClose();
-  void MMWimData(const TMessage& message);
-  void MMWimLost(const TMessage& message, const std::string& text);
 
   // The recording cycle with its buffers, headers, device handle and flags.
   WaveCapture& Capture() { return capture_; }
 
  protected:
-  bool event(QEvent* event) override;  // the message map
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;  // the buttons' access keys
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -125,6 +126,9 @@ class TForm1 : public QWidget {
   TunedNaming naming_;
   SettingsMenu* menu_ = nullptr;
   PitchHistoryWindow* history_ = nullptr;  // a child of the window, so it goes with it
+  // Runs out when no block has come for a second past its due time (a server that has stopped
+  // answering): the readout then shows that nothing live is heard, until blocks come again.
+  QTimer late_;
 };
 
 // The application's main window, set while it exists.

@@ -15,18 +15,14 @@
 
 namespace {
 
-// The notification target: hands the device's messages to the capture cycle, counts the blocks.
-class Window : public QObject {
+// The capture cycle's owner: counts the blocks.
+class Window : public CaptureEvents {
  public:
-  Window() : capture(this, [this](const SampleBlock&, const BlockAnalysis&) { ++blocks; }) {}
-  bool event(QEvent* e) override {
-    if (e->type() != WaveMessageEvent::EventType()) return QObject::event(e);
-    capture.MMWimData(static_cast<WaveMessageEvent*>(e)->Message());
-    return true;
-  }
+  void BlockCaptured(const SampleBlock&, const BlockAnalysis&) override { ++blocks; }
+  void CaptureFailed(const CaptureFailure&) override {}
 
   int blocks = 0;
-  WaveCapture capture;  // last: goes first
+  WaveCapture capture{*this};  // last: goes first
 };
 
 bool ProcessUntil(const std::function<bool()>& done, qint64 limit_ms) {
@@ -56,7 +52,7 @@ void StopWhileRecording(benchmark::State& state) {
     window.capture.Stop();
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-    QCoreApplication::sendPostedEvents(&window, WaveMessageEvent::EventType());
+    QCoreApplication::sendPostedEvents(window.capture.MessageTarget(), WaveMessageEvent::EventType());
   }
 }
 BENCHMARK(StopWhileRecording)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -1,9 +1,10 @@
 #include "wave_capture.h"
 
+#include <QObject>
 #include <chrono>
 #include <thread>
 
-#include "message_box.h"
+#include "wave_message.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr UINT kHeaderSize = sizeof(WAVEHDR);
 constexpr auto kReleaseBound = std::chrono::seconds(1);
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 
-constexpr const char* kOpenFailedCaption = "Failed to open waveform input device.";
 constexpr const char* kReadFailedText = "Failed to read block from device";
 constexpr const char* kStartFailedText = "Failed to start recording";
 
@@ -45,11 +45,34 @@ SampleBlock CopyBlock(const char* buffer) {
 
 }  // namespace
 
-WaveCapture::WaveCapture(QObject* window, BlockSink show, LossSink lost)
-    : window_(window), show_(std::move(show)), lost_(std::move(lost)) {}
+// The message map of the recording: the buffer-full and lost messages to their handlers. Lives on
+// the thread that made the capture object, so every handler runs there.
+class WaveCapture::DeviceMessages : public QObject {
+ public:
+  explicit DeviceMessages(WaveCapture& capture) : capture_(capture) {}
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != WaveMessageEvent::EventType()) return QObject::event(event);
+    const auto* wave = static_cast<WaveMessageEvent*>(event);
+    const TMessage& message = wave->Message();
+    if (message.Msg == MM_WIM_DATA) capture_.MMWimData(message);
+    if (message.Msg == MM_WIM_LOST) capture_.MMWimLost(message, wave->Text());
+    return true;
+  }
+
+ private:
+  WaveCapture& capture_;
+};
+
+WaveCapture::WaveCapture(CaptureEvents& owner)
+    : owner_(owner), messages_(std::make_unique<DeviceMessages>(*this)) {}
 
 // The buffers are fields of this object: the device must have handed them back before they go.
+// The messages still posted for them go with the target.
 WaveCapture::~WaveCapture() { Close(); }
+
+QObject* WaveCapture::MessageTarget() const { return messages_.get(); }
 
 void WaveCapture::Start() {
   // Both buffers are in the device's hands while recording; re-arming them is not allowed.
@@ -59,25 +82,25 @@ void WaveCapture::Start() {
 
   const WAVEFORMATEX format = RecordingFormat();
   const MMRESULT opened = waveInOpen(&WaveIn, WAVE_MAPPER, &format,
-                                     reinterpret_cast<DWORD_PTR>(window_), 0, CALLBACK_WINDOW);
+                                     reinterpret_cast<DWORD_PTR>(MessageTarget()), 0, CALLBACK_WINDOW);
   if (opened != MMSYSERR_NOERROR) {
     char text[MAXERRORLENGTH] = {};
     waveInGetErrorTextA(opened, text, MAXERRORLENGTH);
-    ApplicationMessageBox(text, kOpenFailedCaption, MB_OK | MB_ICONWARNING);
+    Report(CaptureFailure::Reason::kOpen, text);
     return;
   }
   device_open_ = true;
 
   for (CurrentBuffer = 0; CurrentBuffer < kBufferCount; ++CurrentBuffer) {
     if (!QueueBuffer(CurrentBuffer)) {
-      ShowDeviceFailure(kReadFailedText);
+      Report(CaptureFailure::Reason::kQueue, kReadFailedText);
       return;
     }
   }
   CurrentBuffer = 0;
 
   if (waveInStart(WaveIn) != MMSYSERR_NOERROR) {
-    ShowDeviceFailure(kStartFailedText);
+    Report(CaptureFailure::Reason::kStart, kStartFailedText);
     return;
   }
   Capturing = 1;
@@ -103,10 +126,10 @@ void WaveCapture::MMWimData(const TMessage& message) {
   if (Capturing != 0) {
     const SampleBlock block = CopyBlock(SampleBuffers[CurrentBuffer]);
     const BlockAnalysis analysis = AnalyseBlock(block);
-    show_(block, analysis);
+    owner_.BlockCaptured(block, analysis);
     if (!QueueBuffer(CurrentBuffer)) {
       // Left unflipped: the cycle goes on one buffer out of step with the device.
-      ShowDeviceFailure(kReadFailedText);
+      Report(CaptureFailure::Reason::kQueue, kReadFailedText);
       return;
     }
   }
@@ -130,8 +153,7 @@ void WaveCapture::MMWimLost(const TMessage& message, const std::string& text) {
   // passed over as a stopped device's.
   ReleaseDevice(Reset::kAtOnce);
   Capturing = 0;
-  if (lost_) lost_();
-  ShowDeviceFailure(shown.c_str());
+  Report(CaptureFailure::Reason::kLost, std::move(shown));
 }
 
 void WaveCapture::Stop() {
@@ -169,8 +191,9 @@ bool WaveCapture::QueueBuffer(int index) {
   return true;
 }
 
-void WaveCapture::ShowDeviceFailure(const char* text) {
-  MessageBoxA(window_, text, nullptr, MB_OK | MB_ICONWARNING);
+void WaveCapture::Report(CaptureFailure::Reason reason, std::string text) {
+  if (text.empty()) text = "The recording device failed";  // a layer that gave no words at all
+  owner_.CaptureFailed(CaptureFailure{reason, std::move(text)});
 }
 
 // Waits until the device has handed both buffers back, then closes it. A device that has not

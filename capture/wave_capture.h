@@ -1,12 +1,13 @@
 // The recording cycle: two buffers circulate through the default input; each one handed back is
-// analysed, shown and queued again. Runs on the window's thread only; the device talks to it by
-// posting MM_WIM_DATA to the notification window.
+// analysed, reported and queued again. Runs on its owner's thread only; the device talks to it by
+// posting MM_WIM_DATA to an object of its own, and it tells its owner through CaptureEvents.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 
 #include "block_analysis.h"
+#include "capture_events.h"
 #include "recording_format.h"
 #include "sample_block.h"
 #include "wave_audio.h"
@@ -16,12 +17,8 @@ class QObject;
 
 class WaveCapture {
  public:
-  using BlockSink = std::function<void(const SampleBlock&, const BlockAnalysis&)>;
-  using LossSink = std::function<void()>;
-
-  // window: where the device posts MM_WIM_DATA; show: called once per analysed block; lost:
-  // called when the device lost its sound and the recording has ended, before the box says why.
-  WaveCapture(QObject* window, BlockSink show, LossSink lost = {});
+  // owner hears of every block and failure; it must outlive this object.
+  explicit WaveCapture(CaptureEvents& owner);
   ~WaveCapture();
   WaveCapture(const WaveCapture&) = delete;
   WaveCapture& operator=(const WaveCapture&) = delete;
@@ -29,11 +26,14 @@ class WaveCapture {
   void Start();                             // the Start button
   void MMWimData(const TMessage& message);  // one buffer handed back
   // The device lost its sound (MM_WIM_LOST; text says why): the recording ends as Stop ends it,
-  // and one box shows text (with no text, the code's: waveInGetErrorTextA). MMWimData passes an
+  // and the owner hears text (with no text, the code's: waveInGetErrorTextA). MMWimData passes an
   // MM_WIM_LOST it is given on to here.
   void MMWimLost(const TMessage& message, const std::string& text);
   void Stop();                              // the Stop button
   void Close();                             // the window closes
+
+  // Where the device posts its messages: they reach MMWimData and MMWimLost from there.
+  QObject* MessageTarget() const;
 
   // State, named as the window's fields.
   alignas(8) char SampleBuffers[kBufferCount][kBufferBytes] = {};
@@ -47,12 +47,12 @@ class WaveCapture {
 
   bool ReleaseHeader(WAVEHDR& header);
   bool QueueBuffer(int index);
-  void ShowDeviceFailure(const char* text);
+  void Report(CaptureFailure::Reason reason, std::string text);
   void ReleaseDevice(Reset reset);
 
-  QObject* window_;
-  BlockSink show_;
-  LossSink lost_;
+  class DeviceMessages;  // the device's notification target
+  CaptureEvents& owner_;
+  std::unique_ptr<DeviceMessages> messages_;
   bool device_open_ = false;  // WaveIn names an open device
   int queued_ = 0;            // buffers handed to the open device whose message is still to come
   int late_messages_ = 0;     // messages still to come from devices already closed

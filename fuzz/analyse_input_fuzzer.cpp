@@ -1,6 +1,7 @@
 // sonimet-analyse's whole path for one input, from opening to the last line, on bytes the
-// fuzzer makes up. The first byte chooses the options and whether the rest arrives as a named
-// regular file or through a pipe on standard input; the output goes to /dev/null.
+// fuzzer makes up. The first byte chooses the options (--assist among them) and whether the rest
+// arrives as a named regular file or through a pipe on standard input; the output goes to
+// /dev/null.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr std::uint8_t kRaw = 1, kJson = 2, kSummary = 4, kPipe = 8, kSeveral = 16;
+constexpr std::uint8_t kRaw = 1, kJson = 2, kSummary = 4, kPipe = 8, kSeveral = 16, kAssist = 32;
 
 // A pipe holds this much without a reader; longer inputs are cut to it.
 constexpr int kPipeCapacity = 1 << 20;
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.Raw = (choice & kRaw) != 0;
   options.Json = (choice & kJson) != 0;
   options.Summary = (choice & kSummary) != 0;
+  options.Assist = (choice & kAssist) != 0;
   OutputContext context;
   context.Out = context.Err = NullOutput();
   context.SeveralInputs = (choice & kSeveral) != 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::uint8_t kRaw = 1, kJson = 2, kSummary = 4, kPipe = 8, kSeveral = 16;
+constexpr std::uint8_t kRaw = 1, kJson = 2, kSummary = 4, kPipe = 8, kSeveral = 16, kAssist = 32;
 
 std::vector<std::int16_t> Tone(double hz, double amplitude, std::size_t count, int rate) {
   std::vector<std::int16_t> samples(count);
@@ -93,7 +93,12 @@ void InputSeeds(const std::string& dir) {
       continue;
     }
     WriteFile(dir + "/" + kind.name, 0, bytes);
-    WriteFile(dir + "/" + kind.name + "-piped", second_options[k++ % 4], bytes);
+    WriteFile(dir + "/" + kind.name + "-piped", second_options[k % 4], bytes);
+    // Assisted readings, named and piped in turn.
+    WriteFile(dir + "/" + kind.name + "-assist",
+              static_cast<std::uint8_t>(kAssist | (k % 2 ? kPipe : 0) | second_options[k % 4]),
+              bytes);
+    ++k;
   }
   // Raw input under every combination of the other options, with an odd byte at the end.
   std::string raw;
@@ -102,7 +107,7 @@ void InputSeeds(const std::string& dir) {
     raw += static_cast<char>(static_cast<std::uint16_t>(sample) >> 8);
   }
   raw += '\x01';
-  for (std::uint8_t others = 0; others < 16; ++others) {
+  for (std::uint8_t others = 0; others < 32; ++others) {
     const auto option = static_cast<std::uint8_t>(kRaw | (others << 1));
     WriteFile(dir + "/raw-" + std::to_string(option), option, raw);
   }

@@ -113,6 +113,13 @@ MMRESULT PulseRecordingLost(int error, bool connection_broken, std::string* text
   return MMSYSERR_NODEVICE;
 }
 
+MMRESULT PulseNotAnswering(std::chrono::seconds silent, std::string* text) {
+  *text = "The audio server is not answering (no sound and no reply from it for " +
+          std::to_string(silent.count()) + " s)";
+  SetLastWaveFailure(MMSYSERR_NODEVICE, *text);
+  return MMSYSERR_NODEVICE;
+}
+
 pa_usec_t PulseDeadline() {
   return pa_rtclock_now() + static_cast<pa_usec_t>(kPulseBound.count()) * PA_USEC_PER_MSEC;
 }

@@ -62,3 +62,7 @@ MMRESULT PulseFailure(int error);
 // The same for a recording whose sound is lost: the server gone (connection_broken) or the stream
 // ended by a server that still runs. *text gets the words for the user.
 MMRESULT PulseRecordingLost(int error, bool connection_broken, std::string* text);
+
+// The same for a server that has sent no sound for `silent` and has not answered a request
+// meanwhile: it is hung (stopped, or stuck), not merely quiet.
+MMRESULT PulseNotAnswering(std::chrono::seconds silent, std::string* text);

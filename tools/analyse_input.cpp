@@ -83,6 +83,8 @@ std::unique_ptr<SampleSource> OpenAndSay(const std::string& name, const AnalyseO
 bool FinishInput(const std::string& name, const BlockStream& stream, const SampleSource& source,
                  std::FILE* err) {
   ReportLeftOver(name, stream, source, err);
+  const std::string warning = source.Warning();
+  if (!warning.empty()) Diagnose(err, name, warning);
   const std::string error = source.Error();
   if (!error.empty()) Diagnose(err, name, error);
   return error.empty();

@@ -45,7 +45,8 @@ class AssistedWindowTest : public WindowTest {
     form.Button1->click();
     EXPECT_EQ(form.Capture().Capturing, 1);
     EXPECT_TRUE(wave.CompleteOne());
-    QCoreApplication::sendPostedEvents(&form, WaveMessageEvent::EventType());
+    QCoreApplication::sendPostedEvents(form.Capture().MessageTarget(),
+                                       WaveMessageEvent::EventType());
     form.StopButton->click();
     return {form.FreqLabel->text(), form.FreqLabel->palette().color(QPalette::WindowText),
             form.NoteLabel->text(), form.CentLabel->text(), form.TrackBar1->value()};

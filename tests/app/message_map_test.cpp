@@ -1,11 +1,12 @@
 // Which handler answers which event: the device's buffer-full message goes to the block cycle,
-// every other event to the form; the buttons, their access keys and the close box reach the
-// recording cycle and the device report.
+// other messages change nothing; the buttons, their access keys and the close box reach the
+// recording cycle and the device report; the cycle's failures show as the designed boxes.
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -22,12 +23,12 @@ constexpr char kReportCaption[] = "Soundcard Device Capabilities";
 
 class MessageMapTest : public WindowTest {
  protected:
-  // Sends the message to the window directly, as the message queue would deliver it.
+  // Sends the message to where the device posts, as the message queue would deliver it.
   void Deliver(UINT number) {
     TMessage message;
     message.Msg = number;
     WaveMessageEvent event(message);
-    QCoreApplication::sendEvent(&form, &event);
+    QCoreApplication::sendEvent(capture().MessageTarget(), &event);
   }
   WaveCapture& capture() { return form.Capture(); }
 };
@@ -43,7 +44,7 @@ TEST_F(MessageMapTest, BufferFullMessageGoesToTheBlockCycle) {
   EXPECT_EQ(capture().CurrentBuffer, 0);
 }
 
-TEST_F(MessageMapTest, OtherMessagesGoToTheForm) {
+TEST_F(MessageMapTest, OtherMessagesChangeNothing) {
   const UINT kOthers[] = {0x3BE /* input opened */, 0x3BF /* input closed */, 0x3C1, 0};
   for (UINT number : kOthers) {
     SCOPED_TRACE(number);
@@ -61,7 +62,7 @@ TEST_F(MessageMapTest, StartShowsEachRecordedBlockAndStopEndsIt) {
   ASSERT_EQ(capture().Capturing, 1);
 
   ASSERT_TRUE(wave.CompleteOne());
-  QCoreApplication::sendPostedEvents(&form, WaveMessageEvent::EventType());
+  QCoreApplication::sendPostedEvents(capture().MessageTarget(), WaveMessageEvent::EventType());
   EXPECT_NEAR(form.FreqLabel->text().toDouble(), 440.0, 0.5);
   EXPECT_EQ(form.NoteLabel->text(), "A");
 
@@ -106,7 +107,8 @@ TEST_F(MessageMapTest, LostStreamLeavesTheLastFrequencyNotSteady) {
     ASSERT_EQ(window.Capture().Capturing, 1);
     if (c.amplitude > 0) {
       ASSERT_TRUE(wave.CompleteOne());
-      QCoreApplication::sendPostedEvents(&window, WaveMessageEvent::EventType());
+      QCoreApplication::sendPostedEvents(window.Capture().MessageTarget(),
+                                         WaveMessageEvent::EventType());
       ASSERT_EQ(window.NoteLabel->text(), "A");
     }
     const QString frequency = window.FreqLabel->text();
@@ -114,10 +116,13 @@ TEST_F(MessageMapTest, LostStreamLeavesTheLastFrequencyNotSteady) {
     const QImage trace = window.Image1->Bitmap().copy();
 
     ASSERT_TRUE(wave.LoseStream(MMSYSERR_NODEVICE, "The audio server stopped while recording (x)"));
-    QCoreApplication::sendPostedEvents(&window, WaveMessageEvent::EventType());
+    QCoreApplication::sendPostedEvents(window.Capture().MessageTarget(),
+                                         WaveMessageEvent::EventType());
 
     ASSERT_EQ(shown.boxes().size(), 1u);
     EXPECT_EQ(shown.boxes()[0].text, "The audio server stopped while recording (x)");
+    EXPECT_EQ(shown.boxes()[0].caption, "Error");
+    EXPECT_EQ(shown.boxes()[0].owner, &window);
     EXPECT_EQ(window.Capture().Capturing, 0);
     EXPECT_EQ(window.FreqLabel->text(), frequency);
     EXPECT_EQ(window.FreqLabel->palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0x00));
@@ -175,14 +180,61 @@ TEST_F(MessageMapTest, QuickKeysEndingOnStopEndStopped) {
   }
 }
 
-// A failure to open is the recording cycle's to report; the window only has to stay idle.
-TEST_F(MessageMapTest, StartWithoutADeviceLeavesTheWindowIdle) {
-  wave.FailOpen(MMSYSERR_NODEVICE);
-  form.Button1->click();
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].caption, "Failed to open waveform input device.");
-  EXPECT_EQ(capture().Capturing, 0);
-  EXPECT_EQ(form.FreqLabel->text(), "440.0");
+// Each failure of the recording cycle as the window shows it: a warning box with the designed words,
+// the open failure as the application's box under its own caption, the others as the window's
+// under the default one. The readouts stay as they were.
+TEST_F(MessageMapTest, RecordingFailuresShowTheDesignedBoxes) {
+  QObject application_window;
+  boxes.SetApplicationWindow([&] { return &application_window; });
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedWave&)> script;
+    int blocks;        // blocks the device fills after Start
+    const char* text;  // null: the layer's text for the open failure
+    const char* caption;
+    bool application_box;
+    int capturing;
+  };
+  const Case cases[] = {
+      {"open fails", [](ScriptedWave& w) { w.FailOpen(MMSYSERR_NODEVICE); }, 0, nullptr,
+       "Failed to open waveform input device.", true, 0},
+      {"first buffer refused", [](ScriptedWave& w) { w.FailAddBuffer(0, MMSYSERR_NOMEM); }, 0,
+       "Failed to read block from device", "Error", false, 0},
+      {"start refused", [](ScriptedWave& w) { w.FailStart(MMSYSERR_ERROR); }, 0,
+       "Failed to start recording", "Error", false, 0},
+      {"buffer refused again", [](ScriptedWave& w) { w.FailAddBuffer(2, MMSYSERR_NOMEM); }, 1,
+       "Failed to read block from device", "Error", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedWave device;
+    device.SetCompleteWhileWaiting(true);
+    TForm1 window;
+    c.script(device);
+    const size_t before = boxes.boxes().size();
+
+    window.Button1->click();
+    for (int k = 0; k < c.blocks; ++k) {
+      ASSERT_TRUE(device.CompleteOne());
+      QCoreApplication::sendPostedEvents(window.Capture().MessageTarget(),
+                                         WaveMessageEvent::EventType());
+    }
+
+    ASSERT_EQ(boxes.boxes().size(), before + 1);
+    const ShownBox& box = boxes.boxes().back();
+    if (c.text != nullptr) {
+      EXPECT_EQ(box.text, c.text);
+    } else {
+      EXPECT_EQ(box.text, "No audio server or recording device is available");
+    }
+    EXPECT_EQ(box.caption, c.caption);
+    EXPECT_EQ(box.flags, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(box.owner, c.application_box ? &application_window : &window);
+    EXPECT_EQ(window.Capture().Capturing, c.capturing);
+    if (c.blocks == 0) {
+      EXPECT_EQ(window.FreqLabel->text(), "440.0");
+    }
+  }
 }
 
 TEST_F(MessageMapTest, ClosingTheWindowClosesTheDevice) {

@@ -1,5 +1,5 @@
-// The block cycle over a scripted device: blocks reach the window analysed, failures show the
-// right box and leave the right state, and a failed re-queue carries on out of step.
+// The block cycle over a scripted device: blocks reach the owner analysed, failures reach it in the
+// right words and leave the right state, and a failed re-queue carries on out of step.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,11 +12,9 @@
 
 namespace {
 
-constexpr const char* kOpenFailedCaption = "Failed to open waveform input device.";
 constexpr const char* kReadFailed = "Failed to read block from device";
 constexpr const char* kStartFailed = "Failed to start recording";
-constexpr const char* kDefaultCaption = "Error";
-constexpr unsigned kWarning = MB_OK | MB_ICONWARNING;
+using Reason = CaptureFailure::Reason;
 
 std::string ErrorText(MMRESULT code) {
   char text[MAXERRORLENGTH] = {};
@@ -31,7 +29,7 @@ using CaptureCycleTest = ScriptedCaptureTest;
 TEST_F(CaptureCycleTest, StartArmsBothBuffersAndRecords) {
   capture().Start();
 
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(window.failures.empty());
   EXPECT_EQ(capture().Capturing, 1);
   EXPECT_EQ(capture().CurrentBuffer, 0);
   EXPECT_EQ(wave.OpenDevices(), 1);
@@ -64,7 +62,7 @@ TEST_F(CaptureCycleTest, EachBlockIsShownAnalysedAndQueuedAgain) {
     EXPECT_EQ(capture().CurrentBuffer, (k + 1) % 2);
     EXPECT_EQ(wave.Queued(), 2);
   }
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(window.failures.empty());
 }
 
 // The whole buffer is taken, whatever the device says it recorded, as little-endian samples.
@@ -82,7 +80,7 @@ struct StartFailure {
   const char* name;
   void (*script)(ScriptedWave&);
   const char* text;  // null: the system's text for the open failure
-  const char* caption;
+  Reason reason;
   int open_devices;
   int current_buffer;
   int queued;
@@ -95,18 +93,18 @@ void PrintTo(const StartFailure& row, std::ostream* os) { *os << row.name; }
 class StartFailureTest : public CaptureCycleTest,
                          public ::testing::WithParamInterface<StartFailure> {};
 
-TEST_P(StartFailureTest, ShowsTheBoxAndAbandonsTheStart) {
+TEST_P(StartFailureTest, TellsTheOwnerAndAbandonsTheStart) {
   const StartFailure& row = GetParam();
   row.script(wave);
 
   capture().Start();
 
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  const ShownBox& box = boxes.boxes()[0];
-  EXPECT_EQ(box.text, row.text ? std::string(row.text) : ErrorText(MMSYSERR_NODEVICE));
-  EXPECT_FALSE(box.text.empty());
-  EXPECT_EQ(box.caption, row.caption);
-  EXPECT_EQ(box.flags, kWarning);
+  ASSERT_EQ(window.failures.size(), 1u);
+  const CaptureFailure& failure = window.failures[0];
+  EXPECT_EQ(failure.text, row.text ? std::string(row.text) : ErrorText(MMSYSERR_NODEVICE));
+  EXPECT_FALSE(failure.text.empty());
+  EXPECT_EQ(failure.reason, row.reason);
+  EXPECT_FALSE(failure.Ended());
   EXPECT_EQ(capture().Capturing, 0);
   EXPECT_EQ(capture().CurrentBuffer, row.current_buffer);
   EXPECT_EQ(wave.OpenDevices(), row.open_devices);
@@ -122,21 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
     FailureTable, StartFailureTest,
     ::testing::Values(StartFailure{"OpenFails",
                                    [](ScriptedWave& w) { w.FailOpen(MMSYSERR_NODEVICE); }, nullptr,
-                                   kOpenFailedCaption, 0, 0, 0, false, false},
+                                   Reason::kOpen, 0, 0, 0, false, false},
                       StartFailure{"AddFailsOnHeader0",
                                    [](ScriptedWave& w) { w.FailAddBuffer(0, MMSYSERR_NOMEM); },
-                                   kReadFailed, kDefaultCaption, 1, 0, 0, false, false},
+                                   kReadFailed, Reason::kQueue, 1, 0, 0, false, false},
                       StartFailure{"AddFailsOnHeader1",
                                    [](ScriptedWave& w) { w.FailAddBuffer(1, MMSYSERR_NOMEM); },
-                                   kReadFailed, kDefaultCaption, 1, 1, 1, true, false},
+                                   kReadFailed, Reason::kQueue, 1, 1, 1, true, false},
                       StartFailure{"StartFails",
                                    [](ScriptedWave& w) { w.FailStart(MMSYSERR_ERROR); },
-                                   kStartFailed, kDefaultCaption, 1, 0, 2, true, true}),
+                                   kStartFailed, Reason::kStart, 1, 0, 2, true, true}),
     [](const ::testing::TestParamInfo<StartFailure>& param) { return param.param.name; });
 
 // After a failed re-queue the index lags the device by one buffer: each message handles the buffer
 // returned one message earlier, and only one buffer is queued at a time. The same holds when the
-// next message arrives while the box is still open.
+// next message arrives while the owner is still showing the failure (a window's box).
 class FailedRequeueTest : public CaptureCycleTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FailedRequeueTest, CycleCarriesOnOutOfStep) {
@@ -144,14 +142,13 @@ TEST_P(FailedRequeueTest, CycleCarriesOnOutOfStep) {
   wave.SetSignal(Ramp);
   wave.FailAddBuffer(2, MMSYSERR_NOMEM);  // the first re-queue, of buffer 0
   capture().Start();
-  if (next_block_while_box_open) boxes.WhileNextOpen([this] { CompleteBlock(); });
+  if (next_block_while_box_open) window.while_next_failure = [this] { CompleteBlock(); };
 
   CompleteBlock();
 
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].text, kReadFailed);
-  EXPECT_EQ(boxes.boxes()[0].caption, kDefaultCaption);
-  EXPECT_EQ(boxes.boxes()[0].flags, kWarning);
+  ASSERT_EQ(window.failures.size(), 1u);
+  EXPECT_EQ(window.failures[0].text, kReadFailed);
+  EXPECT_EQ(window.failures[0].reason, Reason::kQueue);
   EXPECT_EQ(capture().Capturing, 1);
   if (!next_block_while_box_open) {
     EXPECT_EQ(capture().CurrentBuffer, 0);  // not flipped
@@ -174,7 +171,7 @@ TEST_P(FailedRequeueTest, CycleCarriesOnOutOfStep) {
     EXPECT_EQ(capture().CurrentBuffer, k % 2);
     EXPECT_EQ(wave.Queued(), 1);
   }
-  EXPECT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(window.failures.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BoxOpen, FailedRequeueTest, ::testing::Bool(),

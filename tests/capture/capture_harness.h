@@ -1,5 +1,5 @@
-// What the capture tests share: a window stand-in that hands device messages to the capture
-// object, recorded message boxes, signal generators and a fixture over a scripted device.
+// What the capture tests share: a window stand-in that owns the capture object and records what it
+// is told, signal generators and a fixture over a scripted device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +8,12 @@
 #include <QObject>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "recording_presenter.h"
+#include "capture_events.h"
 #include "scripted_wave.h"
 #include "signals.h"
 #include "wave_capture.h"
@@ -22,39 +24,41 @@ struct ShownBlock {
   BlockAnalysis analysis;
 };
 
-// Stands in for the main window: its message map sends MM_WIM_DATA and MM_WIM_LOST to the capture
-// object.
-class CaptureWindow : public QObject {
+// Stands in for the main window: the owner of the capture object, which records what it is told,
+// and counts the device messages that reach the capture object's target.
+class CaptureWindow : public QObject, public CaptureEvents {
  public:
-  CaptureWindow()
-      : capture(
-            this,
-            [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-              shown.push_back({block, analysis});
-            },
-            [this] { capturing_when_lost.push_back(capture.Capturing); }) {}
+  CaptureWindow() { capture.MessageTarget()->installEventFilter(this); }
 
-  bool event(QEvent* e) override {
-    if (e->type() != WaveMessageEvent::EventType()) return QObject::event(e);
-    const auto* wave = static_cast<WaveMessageEvent*>(e);
-    if (wave->Message().Msg == MM_WIM_LOST) {
-      ++lost_notices;
-      capture.MMWimLost(wave->Message(), wave->Text());
-    } else {
-      ++messages;
-      capture.MMWimData(wave->Message());
+  void BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) override {
+    shown.push_back({block, analysis});
+  }
+  void CaptureFailed(const CaptureFailure& failure) override {
+    failures.push_back(failure);
+    if (failure.Ended()) capturing_when_lost.push_back(capture.Capturing);
+    // Where the window's box would run its nested event loop.
+    if (while_next_failure) std::exchange(while_next_failure, nullptr)();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == WaveMessageEvent::EventType()) {
+      ++(static_cast<WaveMessageEvent*>(e)->Message().Msg == MM_WIM_LOST ? lost_notices : messages);
     }
-    return true;
+    return QObject::eventFilter(watched, e);
   }
 
   // Hands over every device message posted so far.
-  void DeliverPosted() { QCoreApplication::sendPostedEvents(this, WaveMessageEvent::EventType()); }
+  void DeliverPosted() {
+    QCoreApplication::sendPostedEvents(capture.MessageTarget(), WaveMessageEvent::EventType());
+  }
 
   std::vector<ShownBlock> shown;
+  std::vector<CaptureFailure> failures;
+  std::function<void()> while_next_failure;  // runs inside the next failure reported, once
   int messages = 0;      // MM_WIM_DATA
   int lost_notices = 0;  // MM_WIM_LOST
-  std::vector<int> capturing_when_lost;  // Capturing as the loss was shown, once per loss shown
-  WaveCapture capture;  // last: destroyed first, while the recorders above still exist
+  std::vector<int> capturing_when_lost;  // Capturing as an ending failure came, once per such
+  WaveCapture capture{*this};  // last: destroyed first, while the recorders above still exist
 };
 
 // The names of the calls made so far, without their arguments and results.
@@ -69,7 +73,7 @@ inline int CountCalls(const ScriptedWave& wave, const std::string& name) {
   return static_cast<int>(std::count(names.begin(), names.end(), name));
 }
 
-// A capture object on a window stand-in, over a scripted device, with boxes recorded.
+// A capture object on a window stand-in, over a scripted device.
 // The device works unless a test says otherwise: it fills buffers while the program waits.
 class ScriptedCaptureTest : public ::testing::Test {
  protected:
@@ -83,7 +87,6 @@ class ScriptedCaptureTest : public ::testing::Test {
     window.DeliverPosted();
   }
 
-  RecordedBoxes boxes;
   ScriptedWave wave;
   CaptureWindow window;
 };

@@ -20,10 +20,10 @@ using testsig::BlockOf;
 using testsig::Ramp;
 using CaptureLifecycleTest = ScriptedCaptureTest;
 
-void PostDeviceMessage(QObject* window) {
+void PostDeviceMessage(const WaveCapture& capture) {
   TMessage message;
   message.Msg = MM_WIM_DATA;
-  QCoreApplication::postEvent(window, new WaveMessageEvent(message));
+  QCoreApplication::postEvent(capture.MessageTarget(), new WaveMessageEvent(message));
 }
 
 bool AnyStillPlayingAnswer(const ScriptedWave& wave) {
@@ -38,12 +38,12 @@ TEST_F(CaptureLifecycleTest, StopAndCloseWhileIdleDoNotTouchTheDevice) {
   capture().Close();
   EXPECT_TRUE(wave.Calls().empty());
   EXPECT_EQ(capture().Capturing, 0);
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(window.failures.empty());
 }
 
 TEST_F(CaptureLifecycleTest, MessageWhileIdleOnlyFlipsCurrentBuffer) {
   for (int expected : {1, 0, 1}) {
-    PostDeviceMessage(&window);
+    PostDeviceMessage(capture());
     window.DeliverPosted();
     EXPECT_EQ(capture().CurrentBuffer, expected);
   }
@@ -74,7 +74,7 @@ TEST_F(CaptureLifecycleTest, StopWaitsForBothBuffersAndTheLateMessagesOnlyFlip) 
   EXPECT_EQ(window.shown.size(), 1u);
   EXPECT_EQ(capture().CurrentBuffer, 1);  // flipped twice
   EXPECT_EQ(CountCalls(wave, "waveInAddBuffer"), adds);
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(window.failures.empty());
 }
 
 // Out of step only one buffer is in the device, so Stop leaves one late message: one flip.
@@ -155,7 +155,7 @@ TEST_F(CaptureLifecycleTest, StartWhileRecordingIsIgnored) {
   EXPECT_EQ(capture().CurrentBuffer, 1);
   EXPECT_EQ(wave.OpenDevices(), 1);
   EXPECT_EQ(wave.Queued(), 2);
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(window.failures.empty());
 }
 
 // Stop and Close end with both buffers back and the device closed, whether the device hands them
@@ -190,7 +190,7 @@ TEST_P(CaptureEndingTest, LeavesNoBufferQueuedAndTheDeviceClosed) {
   window.DeliverPosted();
   EXPECT_EQ(window.messages, 3);
   EXPECT_EQ(window.shown.size(), 1u);
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(window.failures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(StopAndClose, CaptureEndingTest,
@@ -203,7 +203,6 @@ INSTANTIATE_TEST_SUITE_P(StopAndClose, CaptureEndingTest,
                          });
 
 TEST(CaptureDestructionTest, DestroyingWhileRecordingHandsTheDeviceBack) {
-  RecordedBoxes boxes;
   ScriptedWave wave;
   wave.SetCompleteWhileWaiting(true);
   auto window = std::make_unique<CaptureWindow>();

@@ -1,6 +1,6 @@
 // A device that loses its sound mid-recording (its stream or the audio server died): the cycle
-// ends as Stop ends it, every buffer comes back and is accounted for, one box says why, and Start
-// records again.
+// ends as Stop ends it, every buffer comes back and is accounted for, the owner hears why once,
+// and Start records again.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kLost = "The audio server stopped while recording (Connection terminated)";
-constexpr unsigned kWarning = MB_OK | MB_ICONWARNING;
+using Reason = CaptureFailure::Reason;
 
 using testsig::BlockOf;
 using testsig::Ramp;
@@ -52,7 +52,7 @@ struct Loss {
   // Runs after Start, before the loss.
   std::function<void(Stage&)> before;
   int shown;           // blocks shown in all: none after the loss
-  int boxes_before;    // boxes shown before the loss
+  int failures_before;  // failures told before the loss
   const char* text;    // the device's words; "" leaves them to the result code's text
 };
 
@@ -60,25 +60,24 @@ void PrintTo(const Loss& row, std::ostream* os) { *os << row.name; }
 
 class StreamLossTest : public StagedLossTest, public ::testing::WithParamInterface<Loss> {};
 
-TEST_P(StreamLossTest, EndsTheRecordingWithOneBoxAndStartRecordsAgain) {
+TEST_P(StreamLossTest, EndsTheRecordingTellsTheOwnerOnceAndStartRecordsAgain) {
   const Loss& row = GetParam();
   wave.SetSignal(Ramp);
   capture().Start();
   ASSERT_EQ(capture().Capturing, 1);
   row.before(stage);
-  ASSERT_EQ(boxes.boxes().size(), static_cast<size_t>(row.boxes_before));
+  ASSERT_EQ(window.failures.size(), static_cast<size_t>(row.failures_before));
 
   ASSERT_TRUE(wave.LoseStream(MMSYSERR_NODEVICE, row.text));
   window.DeliverPosted();
   window.DeliverPosted();  // a buffer queued again meanwhile came straight back, posted after
 
-  ASSERT_EQ(boxes.boxes().size(), static_cast<size_t>(row.boxes_before + 1));
-  const ShownBox& box = boxes.boxes().back();
-  EXPECT_EQ(box.text, *row.text ? std::string(row.text) : ErrorText(MMSYSERR_NODEVICE));
-  EXPECT_EQ(box.caption, "Error");
-  EXPECT_EQ(box.flags, kWarning);
+  ASSERT_EQ(window.failures.size(), static_cast<size_t>(row.failures_before + 1));
+  const CaptureFailure& failure = window.failures.back();
+  EXPECT_EQ(failure.text, *row.text ? std::string(row.text) : ErrorText(MMSYSERR_NODEVICE));
+  EXPECT_EQ(failure.reason, Reason::kLost);
   EXPECT_EQ(window.lost_notices, 1);
-  // Idle before the box showed, and the window was told once.
+  // Idle before the owner heard of it, and told once.
   EXPECT_EQ(window.capturing_when_lost, std::vector<int>{0});
   EXPECT_EQ(capture().Capturing, 0);
   EXPECT_EQ(wave.OpenDevices(), 0);
@@ -107,7 +106,7 @@ TEST_P(StreamLossTest, EndsTheRecordingWithOneBoxAndStartRecordsAgain) {
     EXPECT_NEAR(window.shown.back().analysis.Frequency, 262.0, 1.0);
     EXPECT_EQ(capture().CurrentBuffer, (k + 1) % 2);
   }
-  EXPECT_EQ(boxes.boxes().size(), static_cast<size_t>(row.boxes_before + 1));
+  EXPECT_EQ(window.failures.size(), static_cast<size_t>(row.failures_before + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,19 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
         Loss{"WordsLeftToTheCode", [](Stage& s) { s.block(); }, 1, 0, ""}),
     [](const ::testing::TestParamInfo<Loss>& row) { return row.param.name; });
 
-// Start again while the loss's box is still open, before the lost device's buffer messages have
-// come: they belong to a closed device and must neither release nor flip, so the new recording
-// runs in step with buffer 0.
+// Start again while the owner is still showing the loss (a window's box is open), before the lost
+// device's buffer messages have come: they belong to a closed device and must neither release nor
+// flip, so the new recording runs in step with buffer 0.
 TEST_F(CaptureLossTest, LateMessagesAfterANewStartArePassedOver) {
   wave.SetSignal(Ramp);
   capture().Start();
   CompleteBlock();
-  boxes.WhileNextOpen([this] { capture().Start(); });
+  window.while_next_failure = [this] { capture().Start(); };
   ASSERT_TRUE(wave.LoseStream(MMSYSERR_NODEVICE, kLost));
 
   window.DeliverPosted();
 
-  ASSERT_EQ(boxes.boxes().size(), 1u);
+  ASSERT_EQ(window.failures.size(), 1u);
   EXPECT_EQ(capture().Capturing, 1);
   EXPECT_EQ(capture().CurrentBuffer, 0);
   EXPECT_EQ(wave.OpenDevices(), 1);
@@ -178,8 +177,8 @@ TEST_F(CaptureLossTest, ANoticeGivenToTheBlockCycleEndsTheRecordingAlike) {
   capture().MMWimData(notice);
   window.DeliverPosted();  // the notice again (passed over) and the buffers' messages
 
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].text, kLost);
+  ASSERT_EQ(window.failures.size(), 1u);
+  EXPECT_EQ(window.failures[0].text, kLost);
   EXPECT_EQ(capture().Capturing, 0);
   EXPECT_EQ(wave.OpenDevices(), 0);
   EXPECT_EQ(window.messages, BuffersQueued(wave));
@@ -188,25 +187,25 @@ TEST_F(CaptureLossTest, ANoticeGivenToTheBlockCycleEndsTheRecordingAlike) {
 }
 
 // A notice that comes when the recording is already over says nothing: Stop came first (and
-// returned at once, the buffers being back), or the Start had failed with a box of its own.
+// returned at once, the buffers being back), or the Start had failed with a failure of its own.
 struct Quiet {
   const char* name;
   std::function<void(Stage&)> steps;
-  int boxes;
+  int failures;
 };
 
 void PrintTo(const Quiet& row, std::ostream* os) { *os << row.name; }
 
 class QuietLossTest : public StagedLossTest, public ::testing::WithParamInterface<Quiet> {};
 
-TEST_P(QuietLossTest, ShowsNoBoxOfItsOwn) {
+TEST_P(QuietLossTest, TellsTheOwnerNothing) {
   const Quiet& row = GetParam();
   row.steps(stage);
   window.DeliverPosted();
 
   EXPECT_EQ(window.lost_notices, 1);
   EXPECT_TRUE(window.capturing_when_lost.empty());
-  EXPECT_EQ(boxes.boxes().size(), static_cast<size_t>(row.boxes));
+  EXPECT_EQ(window.failures.size(), static_cast<size_t>(row.failures));
   EXPECT_EQ(capture().Capturing, 0);
   EXPECT_EQ(window.messages, BuffersQueued(wave));
 }

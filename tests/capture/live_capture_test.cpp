@@ -23,6 +23,7 @@
 #include "image.h"
 #include "main_window.h"
 #include "readout_colours.h"
+#include "recording_presenter.h"
 #include "recording_device.h"
 #include "track_bar.h"
 
@@ -102,7 +103,9 @@ int PulseScript(const QStringList& arguments, const QString& directory = {},
 // block's readout, and the last one is read at the end.
 class BlockLog : public QObject {
  public:
-  explicit BlockLog(TForm1& form) : form_(form) { form.installEventFilter(this); }
+  explicit BlockLog(TForm1& form) : form_(form) {
+    form.Capture().MessageTarget()->installEventFilter(this);
+  }
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == WaveMessageEvent::EventType()) readouts.push_back(ReadoutOf(form_));
     return false;
@@ -184,7 +187,7 @@ TEST_F(SharedServerTest, FollowsTheToneStopsAndStartsAgain) {
   // Stop returned once the device had handed both buffers back, so their two late messages are
   // already posted; they come now and change nothing on screen.
   const Readout stopped = ReadoutOf(*form);
-  QCoreApplication::sendPostedEvents(form.get(), WaveMessageEvent::EventType());
+  QCoreApplication::sendPostedEvents(capture().MessageTarget(), WaveMessageEvent::EventType());
   EXPECT_EQ(log.readouts.size(), messages_before + 2);
   EXPECT_TRUE(ReadoutOf(*form) == stopped);
 

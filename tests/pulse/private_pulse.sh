@@ -15,6 +15,8 @@
 #   volume PERCENT   set the sink's volume, 100 = unity (the monitor records the scaled sound)
 #   kill-server      kill the server with SIGKILL, as a crash would; the stream processes die
 #                    with their connection, and stop still cleans up
+#   pause-server     stop the server with SIGSTOP, as a hung server: it neither sends nor answers
+#   resume-server    let a paused server go on (SIGCONT)
 #   server           print the PULSE_SERVER value clients use for this server
 #
 # With SONIMET_PULSE_DEVICES=none, start brings up a server with no sink and no source at all
@@ -238,6 +240,12 @@ case "${1:-}" in
     ;;
   kill-server)
     if pid_alive server $server_comm; then kill -KILL "$(cat "$dir/server.pid")"; fi
+    ;;
+  pause-server | resume-server)
+    signal=STOP
+    [ "$1" = resume-server ] && signal=CONT
+    pid_alive server $server_comm || die "$1: no server runs"
+    kill -$signal "$(cat "$dir/server.pid")"
     ;;
   server)
     echo "$PULSE_SERVER"

@@ -15,20 +15,14 @@
 
 namespace {
 
-// Stands in for the main window: its message map sends MM_WIM_DATA to the capture cycle.
-class RecordingWindow : public QObject {
+// Stands in for the main window: owns the capture cycle and counts its blocks.
+class RecordingWindow : public CaptureEvents {
  public:
-  RecordingWindow()
-      : capture(this, [this](const SampleBlock&, const BlockAnalysis&) { ++blocks; }) {}
-
-  bool event(QEvent* e) override {
-    if (e->type() != WaveMessageEvent::EventType()) return QObject::event(e);
-    capture.MMWimData(static_cast<WaveMessageEvent*>(e)->Message());
-    return true;
-  }
+  void BlockCaptured(const SampleBlock&, const BlockAnalysis&) override { ++blocks; }
+  void CaptureFailed(const CaptureFailure&) override {}
 
   int blocks = 0;
-  WaveCapture capture;  // last: goes first, while the counter still exists
+  WaveCapture capture{*this};  // last: goes first, while the counter still exists
 };
 
 // The device fills its oldest buffer and the event loop runs, as it would under an open box.

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
+#include "analyse_options.h"
 #include "run_tool.h"
 #include "sound_files.h"
 
@@ -184,6 +186,82 @@ TEST(AnalyseErrors, RatesThatCannotBeSoundAreRefusedInOurWords) {
   }
 }
 
+std::string Be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+// A mono 16-bit AIFF of two silent blocks whose rate is the 80-bit float `rate`.
+std::string AiffAtRate(const std::string& rate) {
+  const std::string comm =
+      std::string("\0\1", 2) + Be32(2 * kBlockLength) + std::string("\0\x10", 2) + rate;
+  const std::string ssnd = std::string(8, '\0') + std::string(4 * kBlockLength, '\0');
+  const std::string body = "AIFF" + std::string("COMM") + Be32(18) + comm + "SSND" +
+                           Be32(static_cast<std::uint32_t>(ssnd.size())) + ssnd;
+  return "FORM" + Be32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+// A WAV whose fmt chunk holds `fields` (format tag, channels, rate, bytes a second, block
+// alignment, bits), then two silent blocks.
+std::string WavWithFormat(const std::vector<std::uint32_t>& fields) {
+  std::string fmt;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int bytes = i == 2 || i == 3 ? 4 : 2;
+    for (int b = 0; b < bytes; ++b) fmt += static_cast<char>(fields[i] >> (8 * b));
+  }
+  const std::string data(4 * kBlockLength, '\0');
+  auto le32 = [](std::size_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const std::string body = "WAVEfmt " + le32(fmt.size()) + fmt + "data" + le32(data.size()) + data;
+  return "RIFF" + le32(body.size()) + body;
+}
+
+// Damaged headers are told in the tool's words, named or piped: libsndfile's own sentences
+// ("Channel count is zero", "Supported file format but file is malformed") mean little to a user.
+TEST(AnalyseErrors, DamagedHeadersAreToldInOurWords) {
+  const std::string unreadable = "not an audio file libsndfile can read: ";
+  const std::string not_finite =
+      "invalid sample rate: the header gives one that is not a finite number";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no channels", WavWithFormat({1, 0, 44100, 88200, 2, 16}),
+       unreadable + "its header gives no usable channel count"},
+      {"an unknown format tag", WavWithFormat({0x1234, 1, 44100, 88200, 2, 16}),
+       unreadable + "its format chunk is damaged"},
+      {"0 bits a sample", WavWithFormat({1, 1, 44100, 88200, 2, 0}),
+       unreadable + "its sound is in an encoding libsndfile cannot decode"},
+      {"AIFF at an infinite rate", AiffAtRate(std::string("\x7F\xFF\x80\0\0\0\0\0\0\0", 10)),
+       not_finite},
+      {"AIFF at a rate of NaN", AiffAtRate(std::string("\x7F\xFF\xC0\0\0\0\0\0\0\0", 10)),
+       not_finite},
+      {"AIFF at a rate of minus NaN", AiffAtRate(std::string("\xFF\xFF\xC0\0\0\0\0\0\0\0", 10)),
+       not_finite},
+  };
+  ScratchDir dir;
+  const std::string path = dir.Path("damaged");
+  {
+    WriteBytes(path, AiffAtRate(std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10)));
+    const ToolRun whole = RunTool({"--summary", path});
+    ASSERT_EQ(whole.ExitCode, 0) << "the same AIFF at 44,100 Hz reads: " << whole.Err;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, c.bytes);
+    for (const auto& [run, shown] :
+         {std::pair{RunTool({"--summary", path}), path},
+          std::pair{RunTool({"--summary", "-"}, c.bytes), std::string("standard input")}}) {
+      EXPECT_EQ(run.ExitCode, 1);
+      EXPECT_EQ(run.Err, "sonimet-analyse: " + shown + ": " + c.error + "\n");
+    }
+  }
+}
+
 TEST(AnalyseErrors, OnlyPipesGetThePipeHint) {
   const std::string hint = "(from a pipe only some formats";
   for (const char* device : {"/dev/null", "/dev/zero"}) {
@@ -268,9 +346,6 @@ TEST(AnalyseErrors, CommandLineMistakesExitTwoWithAHint) {
       {{"--live", "--raw"}, "--raw is for inputs; --live takes none"},
       {{"--duration", "2", "tone.wav"}, "--duration goes with --live"},
       {{"--live", "--duration"}, "--duration needs a number of seconds"},
-      {{"--live", "--duration", "0"}, "--duration needs a number of seconds above 0, not '0'"},
-      {{"--live", "--duration=soon"},
-       "--duration needs a number of seconds above 0, not 'soon'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -279,6 +354,61 @@ TEST(AnalyseErrors, CommandLineMistakesExitTwoWithAHint) {
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err,
               std::string("sonimet-analyse: ") + c.message + " (try 'sonimet-analyse --help')\n");
+  }
+}
+
+// --duration takes decimal seconds, and a value it refuses is told with the limit it broke.
+TEST(AnalyseErrors, DurationTakesDecimalSecondsWithinItsLimits) {
+  const std::string decimal = "--duration takes decimal seconds, such as 30 or 2.5, not ";
+  const std::string above_zero = "--duration must be above 0 seconds, not ";
+  const std::string at_most = "--duration must be at most 3153600000 seconds (100 years), not ";
+  const std::string huge(400, '9');
+  struct Case {
+    std::string value;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"0x10", decimal + "'0x10'"},
+      {"1e400", decimal + "'1e400'"},
+      {"1e3", decimal + "'1e3'"},
+      {"inf", decimal + "'inf'"},
+      {"nan", decimal + "'nan'"},
+      {"soon", decimal + "'soon'"},
+      {"", decimal + "''"},
+      {".", decimal + "'.'"},
+      {"1.2.3", decimal + "'1.2.3'"},
+      {" 5", decimal + "' 5'"},
+      {"5s", decimal + "'5s'"},
+      {"+5", decimal + "'+5'"},
+      {"0", above_zero + "'0'"},
+      {"0.000", above_zero + "'0.000'"},
+      {"-2", above_zero + "'-2'"},
+      {"-0.5", above_zero + "'-0.5'"},
+      {"3153600000.5", at_most + "'3153600000.5'"},
+      {huge, at_most + "'" + huge + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--duration " + c.value);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--live", "--duration", c.value},
+          std::vector<std::string>{"--live", "--duration=" + c.value}}) {
+      const ToolRun run = RunTool(args);
+      EXPECT_EQ(run.ExitCode, 2);
+      EXPECT_EQ(run.Err, "sonimet-analyse: " + c.message + " (try 'sonimet-analyse --help')\n");
+    }
+  }
+  // Values within the limits parse, as the library sees them.
+  for (const auto& [value, seconds] : {std::pair<const char*, double>{"30", 30.0},
+                                       {"2.5", 2.5},
+                                       {".5", 0.5},
+                                       {"7.", 7.0},
+                                       {"0.001", 0.001},
+                                       {"3153600000", 3153600000.0}}) {
+    SCOPED_TRACE(value);
+    const char* argv[] = {"sonimet-analyse", "--live", "--duration", value};
+    const ParsedOptions parsed = ParseOptions(4, argv);
+    EXPECT_EQ(parsed.Error, "");
+    EXPECT_EQ(parsed.Options.Duration, seconds);
   }
 }
 

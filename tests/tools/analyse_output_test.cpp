@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "block_analysis.h"
@@ -218,6 +219,55 @@ TEST(AnalyseOutput, ForeignFormatIsMixedResampledAndSaysSo) {
     EXPECT_NEAR(PrintedFloat(line, "Frequency"), 440.0, 0.5) << line;
     EXPECT_EQ(Text(object["NoteName"]), "A");
     EXPECT_NEAR(object["LevelAll"].toInt(), 8192 / std::sqrt(2.0), 30) << "amplitude 8192";
+  }
+}
+
+// NaN and infinite samples in a float file are read as 0, where the steady tone is 0 anyway: the
+// readings are those of the clean file, resampled or not, and one line says how many there were.
+TEST(AnalyseOutput, NonFiniteSamplesAreReadAsZeroWithOneWarning) {
+  struct Case {
+    int rate;
+    int encoding;
+  };
+  const Case cases[] = {
+      {44100, SF_FORMAT_FLOAT},
+      {48000, SF_FORMAT_FLOAT},
+      {48000, SF_FORMAT_DOUBLE},
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + (c.encoding == SF_FORMAT_FLOAT ? " float" : " double"));
+    // A period of 100 samples, so that every 50th sample is exactly 0.
+    const std::vector<std::int16_t> tone = Tone(c.rate / 100.0, 12000, 3 * kBlockLength, c.rate);
+    std::vector<float> clean;
+    for (const std::int16_t sample : tone) clean.push_back(static_cast<float>(sample) / 32768.0f);
+    std::vector<float> damaged = clean;
+    for (const std::size_t at : {std::size_t{0}, std::size_t{2050}, std::size_t{6000}}) {
+      ASSERT_EQ(damaged[at], 0.0f);
+    }
+    damaged[0] = nan;
+    damaged[2050] = inf;
+    damaged[6000] = -inf;
+
+    ScratchDir dir;
+    const int format = SF_FORMAT_WAV | c.encoding;
+    testsound::WriteFloatSound(dir.Path("clean.wav"), format, c.rate, 1, clean);
+    testsound::WriteFloatSound(dir.Path("damaged.wav"), format, c.rate, 1, damaged);
+    const ToolRun expected = RunTool({"--json", dir.Path("clean.wav")});
+    const ToolRun run = RunTool({"--json", dir.Path("damaged.wav")});
+    ASSERT_EQ(expected.ExitCode, 0) << expected.Err;
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, expected.Out);
+    const std::vector<std::string> stable = Lines(run.Out);
+    ASSERT_FALSE(stable.empty());
+    for (const std::string& line : stable)
+      EXPECT_TRUE(ParseObject(line)["Stable"].toBool()) << line;
+    const std::string warning = "sonimet-analyse: " + dir.Path("damaged.wav") +
+                                ": 3 samples were not a finite number (NaN or infinite) and read "
+                                "as 0\n";
+    EXPECT_NE(run.Err.find(warning), std::string::npos) << run.Err;
+    EXPECT_EQ(Lines(run.Err).size(), Lines(expected.Err).size() + 1) << run.Err;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "analyse_input.h"
 #include "run_tool.h"
@@ -74,26 +76,77 @@ InProcessRun AnalyseFile(const std::string& path) {
 
 struct Container {
   const char* name;
+  const char* format;  // as the error line names it
   std::string bytes;
-  bool declares_length = true;  // Ogg's length is found only in its last page
+  bool from_pipe = true;  // libsndfile reads it from a pipe
 };
 
 std::vector<Container> Containers() {
   return {
-      {"WAV", SoundFile(kWav16)},
-      {"WAVE_FORMAT_EXTENSIBLE", SoundFile(SF_FORMAT_WAVEX | SF_FORMAT_PCM_16)},
-      {"RF64", SoundFile(SF_FORMAT_RF64 | SF_FORMAT_PCM_16)},
-      {"Wave64", SoundFile(SF_FORMAT_W64 | SF_FORMAT_PCM_16)},
-      {"AIFF", SoundFile(SF_FORMAT_AIFF | SF_FORMAT_PCM_16)},
-      {"AU", SoundFile(SF_FORMAT_AU | SF_FORMAT_PCM_16)},
-      {"CAF", SoundFile(SF_FORMAT_CAF | SF_FORMAT_PCM_16)},
-      {"FLAC", SoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16)},
-      {"Ogg Vorbis", SoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS), false},
-      {"WAV with its data after 70,000 bytes", WavAfterJunk(70000)},
+      {"WAV", "WAV", SoundFile(kWav16)},
+      {"WAVE_FORMAT_EXTENSIBLE", "WAV", SoundFile(SF_FORMAT_WAVEX | SF_FORMAT_PCM_16)},
+      // libsndfile's decoder gives silence up to the announced length of a cut pipe.
+      {"WAV, IMA ADPCM", "WAV", SoundFile(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM)},
+      {"RF64", "RF64", SoundFile(SF_FORMAT_RF64 | SF_FORMAT_PCM_16), false},
+      {"Wave64", "Wave64", SoundFile(SF_FORMAT_W64 | SF_FORMAT_PCM_16)},
+      {"AIFF", "AIFF", SoundFile(SF_FORMAT_AIFF | SF_FORMAT_PCM_16)},
+      {"AU", "AU", SoundFile(SF_FORMAT_AU | SF_FORMAT_PCM_16)},
+      {"CAF", "CAF", SoundFile(SF_FORMAT_CAF | SF_FORMAT_PCM_16), false},
+      {"NIST", "NIST", SoundFile(SF_FORMAT_NIST | SF_FORMAT_PCM_16)},
+      {"FLAC", "FLAC", SoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16), false},
+      {"Ogg Vorbis", "Ogg", SoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS)},
+      {"WAV with its data after 70,000 bytes", "WAV", WavAfterJunk(70000)},
   };
 }
 
-TEST(CutFiles, EveryCutOfANamedFileIsAnError) {
+// Where each Ogg page starts, from the capture pattern and the lengths in its header.
+std::vector<std::size_t> OggPageStarts(const std::string& bytes) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+    starts.push_back(at);
+    const auto segments = static_cast<unsigned char>(bytes[at + 26]);
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i)
+      body += static_cast<unsigned char>(bytes[at + 27 + i]);
+    at += 27 + segments + body;
+  }
+  return starts;
+}
+
+// Every cut through the header and the first samples, a few through the sound data and the last
+// byte, and for Ogg every page boundary and a byte either side of it.
+std::vector<std::size_t> Cuts(const Container& container, std::size_t first) {
+  const std::size_t size = container.bytes.size();
+  std::vector<std::size_t> cuts;
+  for (std::size_t n = first; n < 200; ++n) cuts.push_back(n);
+  for (const std::size_t n : {size / 3, size / 2, size * 2 / 3 + 1, size - 1}) cuts.push_back(n);
+  if (size > 70200) cuts.push_back(70050);  // inside the JUNK chunk
+  if (std::string_view(container.format) == "Ogg") {
+    const std::vector<std::size_t> pages = OggPageStarts(container.bytes);
+    EXPECT_GE(pages.size(), 3u) << "header pages and sound pages";
+    for (const std::size_t page : pages) {
+      if (page == 0) continue;
+      cuts.insert(cuts.end(), {page - 1, page, page + 1});
+    }
+  }
+  return cuts;
+}
+
+// The error line of a cut: the word, the format, and how far the file got (in bytes, pages or
+// frames).
+void ExpectCutLine(const std::string& err, const std::string& shown, const Container& container) {
+  const std::string start =
+      "sonimet-analyse: " + shown + ": truncated " + container.format + " file: ";
+  const std::size_t at = err.find(start);
+  ASSERT_NE(at, std::string::npos) << err;
+  const std::string line = err.substr(at, err.find('\n', at) - at);
+  const bool how_far =
+      line.find(" bytes") != std::string::npos || line.find(" frames") != std::string::npos;
+  EXPECT_TRUE(how_far) << line;
+  EXPECT_EQ(line.find("libsndfile"), std::string::npos) << "in our words: " << line;
+}
+
+TEST(CutFiles, EveryCutOfANamedFileSaysItIsCutAndWhere) {
   ScratchDir dir;
   const std::string path = dir.Path("cut.snd");
   for (const Container& container : Containers()) {
@@ -104,52 +157,77 @@ TEST(CutFiles, EveryCutOfANamedFileIsAnError) {
       const InProcessRun whole = AnalyseFile(path);
       ASSERT_TRUE(whole.Read) << "the whole file reads cleanly: " << whole.Err;
     }
-    // Every cut through the header and the first samples, then a few through the sound data
-    // and the last byte.
-    std::vector<std::size_t> cuts;
-    for (std::size_t n = 1; n < 200; ++n) cuts.push_back(n);
-    for (const std::size_t n : {size / 3, size / 2, size * 2 / 3 + 1, size - 1}) cuts.push_back(n);
-    if (size > 70200) cuts.push_back(70050);  // inside the JUNK chunk
-    for (const std::size_t cut : cuts) {
+    // Too short to name a format: not taken for sound, whatever it is.
+    for (std::size_t cut = 1; cut < 4; ++cut) {
+      WriteBytes(path, container.bytes.substr(0, cut));
+      EXPECT_FALSE(AnalyseFile(path).Read);
+    }
+    for (const std::size_t cut : Cuts(container, 4)) {
       SCOPED_TRACE("cut to " + std::to_string(cut) + " of " + std::to_string(size) + " bytes");
       WriteBytes(path, container.bytes.substr(0, cut));
       const InProcessRun run = AnalyseFile(path);
       EXPECT_FALSE(run.Read) << run.Err;
-      const bool named =
-          run.Err.find("sonimet-analyse: " + path + ": truncated") != std::string::npos ||
-          run.Err.find("sonimet-analyse: " + path + ": not an audio file") != std::string::npos;
-      EXPECT_TRUE(named) << run.Err;
-      if (container.declares_length && cut >= size / 3) {
-        EXPECT_NE(run.Err.find(": truncated"), std::string::npos) << run.Err;
-      }
+      ExpectCutLine(run.Err, path, container);
     }
   }
 }
 
-TEST(CutFiles, APipeIsHeldToTheLengthItsHeaderGives) {
+TEST(CutFiles, APipeCutShortIsToldAsANamedFileIs) {
   for (const Container& container : Containers()) {
-    const std::string name = container.name;
-    // libsndfile reads FLAC, CAF and RF64 from a pipe not at all or not whole; Ogg and Wave64
-    // give no length it can see before their end.
-    if (name == "FLAC" || name == "CAF" || name == "RF64" || name == "Ogg Vorbis" ||
-        name == "Wave64") {
-      continue;
-    }
-    SCOPED_TRACE(name);
+    if (!container.from_pipe) continue;
+    SCOPED_TRACE(container.name);
     const std::size_t size = container.bytes.size();
     const std::size_t data_start = size - 2 * kFrames;
     const ToolRun whole = RunTool({"--summary", "-"}, container.bytes);
     EXPECT_EQ(whole.ExitCode, 0) << whole.Err;
-    // Inside the last header field, then in the sound data.
-    for (const std::size_t cut : {data_start - 2, data_start + 1001, size - 1}) {
+    // Inside the first header field and the last, then in the sound data; for Ogg, every page
+    // boundary.
+    std::vector<std::size_t> cuts = {6, data_start - 2, data_start + 1001, size - 1};
+    if (size < 3 * kFrames) cuts = {6, 50, size / 2, size - 1};  // compressed sound data
+    if (std::string_view(container.format) == "Ogg") {
+      cuts = {6, 40, size / 2, size - 1};
+      for (const std::size_t page : OggPageStarts(container.bytes)) {
+        if (page > 0) cuts.push_back(page);
+      }
+    }
+    for (const std::size_t cut : cuts) {
       SCOPED_TRACE("cut to " + std::to_string(cut) + " of " + std::to_string(size) + " bytes");
       const ToolRun run = RunTool({"--summary", "-"}, container.bytes.substr(0, cut));
       EXPECT_EQ(run.ExitCode, 1) << run.Err;
-      const std::string line = "sonimet-analyse: standard input: ";
-      const bool named =
-          run.Err.find(line + "truncated") != std::string::npos ||
-          (cut < data_start && run.Err.find(line + "not an audio file") != std::string::npos);
-      EXPECT_TRUE(named) << run.Err;
+      ExpectCutLine(run.Err, "standard input", container);
+    }
+  }
+}
+
+// Formats whose header gives no length cannot be told whole from cut: they are refused, whole
+// or not, named or piped.
+TEST(CutFiles, FormatsWithoutADeclaredLengthAreRefused) {
+  struct Case {
+    const char* format;
+    int sndfile_format;
+  };
+  const Case cases[] = {
+      {"VOC", SF_FORMAT_VOC | SF_FORMAT_PCM_16},
+      {"IRCAM", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16},
+      {"PAF", SF_FORMAT_PAF | SF_FORMAT_PCM_16},
+  };
+  ScratchDir dir;
+  const std::string path = dir.Path("sound");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string bytes = SoundFile(c.sndfile_format);
+    const std::string refusal = std::string(c.format) + " files are not read: ";
+    for (const std::size_t cut : {bytes.size(), bytes.size() - 1001, std::size_t{30}}) {
+      SCOPED_TRACE(cut);
+      WriteBytes(path, bytes.substr(0, cut));
+      for (const auto& [run, shown] :
+           {std::pair{RunTool({path}), path},
+            std::pair{RunTool({"-"}, bytes.substr(0, cut)), std::string("standard input")}}) {
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find("sonimet-analyse: " + shown + ": " + refusal), std::string::npos)
+            << run.Err;
+      }
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ogg_pages.h"
+
 namespace {
 
 std::string Le32(std::uint32_t v) {
@@ -107,16 +109,39 @@ TEST(DeclaredFileLength, ReadsEachContainersHeader) {
        std::nullopt},
       {"IRCAM, its fixed header", std::string("\x64\xA3\x03\x00", 4) + std::string(40, '\0'),
        Expected{1024, true}},
+      {"AIFF cut after its form type", "FORM" + Be32(2100) + "AIFF", Expected{20, true}},
+      {"FLAC, its metadata", "fLaC" + std::string("\x80\x00\x00\x22", 4) + std::string(34, '\0'),
+       Expected{42, true}},
+      {"FLAC, cut inside its metadata",
+       "fLaC" + std::string("\x00\x00\x00\x22", 4) + std::string(34, '\0') +
+           std::string("\x84\x00\x01\x00", 4),
+       Expected{42 + 4 + 256, true}},
+      {"NIST",
+       [] {
+         std::string header =
+             "NIST_1A\n   1024\nsample_count -i 3000\nchannel_count -i 2\n"
+             "sample_n_bytes -i 2\nend_head\n";
+         return header + std::string(1024 - header.size(), ' ');
+       }(),
+       Expected{1024 + 12000, false}},
+      {"NIST, cut in its header", "NIST_1A\n   1024\nsample_count -i 3000\n", Expected{1024, true}},
       {"WAV written to a pipe", "RIFF" + Le32(0) + "WAVE" + fmt + "data" + Le32(0x7FFFF000),
        std::nullopt},
       {"AIFF written to a pipe", "FORM" + Be32(0) + "AIFC" + "SSND" + Be32(0x7F000008),
        std::nullopt},
-      {"WAV without a data chunk", "RIFF" + Le32(0) + "WAVE" + fmt, std::nullopt},
+      // A file without its sound is cut unless its size says it is whole.
+      {"WAV cut after its fmt chunk", "RIFF" + Le32(0) + "WAVE" + fmt, Expected{44, true}},
+      {"WAV without a data chunk, whole as its size says", "RIFF" + Le32(28) + "WAVE" + fmt,
+       std::nullopt},
+      {"CAF cut after its desc chunk",
+       std::string("caff\0\1\0\0", 8) + "desc" + Be64(32) + std::string(32, '\0'),
+       Expected{64, true}},
       {"WAV of nonsense chunks",
        "RIFF" + Le32(0) + "WAVE" + std::string("\x01\x02\x03\x04", 4) + Le32(1u << 30),
        std::nullopt},
-      {"not a container", "fLaC" + std::string(40, '\0'), std::nullopt},
-      {"too short", "RIFF", std::nullopt},
+      {"not a container", "MThd" + std::string(40, '\0'), std::nullopt},
+      {"too short for its fixed header", "RIFF", Expected{12, true}},
+      {"too short to name a format", "RIF", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,17 +153,76 @@ TEST(DeclaredFileLength, ReadsEachContainersHeader) {
   }
 }
 
-TEST(DeclaredFileLength, TruncationSaysWhereTheFileEnds) {
+TEST(DeclaredFileLength, TruncationNamesTheFormatAndWhereTheFileEnds) {
   const std::string fmt = "fmt " + Le32(16) + std::string(16, '\0');
   auto truncation = [](const std::string& file) {
     const std::vector<unsigned char> bytes(file.begin(), file.end());
     return TruncationOf(MemoryBytes(bytes));
   };
   EXPECT_EQ(truncation("RIFF" + Le32(0) + "WAVE" + fmt + "data" + Le32(100) + "xy"),
-            "truncated: the header announces 144 bytes, the file holds 46");
+            "truncated WAV file: the header announces 144 bytes, the file holds 46");
   EXPECT_EQ(truncation("RIFF" + Le32(0) + "WAVE" + fmt + "da"),
-            "truncated: the file ends inside its header, after 38 bytes");
+            "truncated WAV file: it ends inside its header, after 38 bytes");
   EXPECT_EQ(truncation("RIFF" + Le32(0) + "WAVE" + fmt + "data" + Le32(2) + "xy"), "");
+}
+
+// An Ogg page: its header with the flags and one segment of `body` bytes, then the body.
+std::string OggPage(unsigned char flags, std::size_t body) {
+  std::string page = "OggS";
+  page += '\0';
+  page += static_cast<char>(flags);
+  page += std::string(20, '\0');  // granule position, serial, sequence, checksum
+  page += '\1';
+  page += static_cast<char>(body);
+  return page + std::string(body, 'v');
+}
+
+TEST(OggPages, TheLastPageMustBeWholeAndCloseTheStream) {
+  const std::string first = OggPage(0x02, 30);  // 58 bytes, beginning of stream
+  const std::string middle = OggPage(0x00, 100);
+  const std::string last = OggPage(0x04, 10);
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::string cut;
+  };
+  const Case cases[] = {
+      {"whole", first + middle + last, ""},
+      {"cut at a page boundary", first + middle,
+       "it ends after page 2 (186 bytes), which does not close the stream"},
+      {"cut after its first page", first,
+       "it ends after page 1 (58 bytes), which does not close the stream"},
+      {"cut inside a page body", first + middle.substr(0, 50),
+       "it ends inside page 2, after 108 bytes"},
+      {"cut inside a page header", first + middle + last.substr(0, 10),
+       "it ends inside page 3, after 196 bytes"},
+      {"not Ogg after all", first + "garbage of no page at all", ""},
+      {"nothing", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Fed whole, and one byte at a time as a pipe may deliver it.
+    OggPages whole, bytewise;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.stream.data());
+    whole.Feed({bytes, c.stream.size()});
+    for (std::size_t i = 0; i < c.stream.size(); ++i) bytewise.Feed({bytes + i, 1});
+    EXPECT_EQ(whole.CutAt(), c.cut);
+    EXPECT_EQ(bytewise.CutAt(), c.cut);
+  }
+}
+
+// AIFF gives its rate as an 80-bit float: NaN and infinity are no rate at all.
+TEST(DeclaredFileLength, AnAiffRateThatIsNotFiniteIsFound) {
+  auto aiff_at = [](const std::string& rate) {
+    const std::string comm = "COMM" + Be32(18) + std::string(8, '\0') + rate;
+    const std::string file =
+        "FORM" + Be32(0) + "AIFF" + comm + "SSND" + Be32(8) + std::string(8, '\0');
+    const std::vector<unsigned char> bytes(file.begin(), file.end());
+    return ReadHeader(MemoryBytes(bytes)).RateNotFinite;
+  };
+  EXPECT_FALSE(aiff_at(std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10)));  // 44100
+  EXPECT_TRUE(aiff_at(std::string("\x7F\xFF\x80\0\0\0\0\0\0\0", 10)));     // infinity
+  EXPECT_TRUE(aiff_at(std::string("\xFF\xFF\xC0\0\0\0\0\0\0\0", 10)));     // NaN
 }
 
 }  // namespace

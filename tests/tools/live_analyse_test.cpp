@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "live_tool.h"
+#include "own_pulse_server.h"
 #include "run_tool.h"
 #include "terminal_codes.h"
 
@@ -80,6 +85,21 @@ class SharedServer : public ::testing::Test {
   }
 };
 
+// Every line is the next block, from 0, with its own Time (block × 4096 / 44100): none lost
+// between them, none out of order.
+void ExpectEveryBlockWithItsTime(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    char time[32];
+    std::snprintf(time, sizeof time, "%.6f", static_cast<double>(i) * 4096 / 44100);
+    ASSERT_EQ(lines[i].rfind("{\"Block\":" + std::to_string(i) + ",\"Time\":" + time + ",", 0), 0u)
+        << lines[i];
+  }
+}
+
+// Blocks a recording of `seconds` holds, at 44,100 samples a second in blocks of 4096.
+double BlocksIn(double seconds) { return seconds * 44100 / 4096; }
+
 TEST_F(SharedServer, JsonLinesFollowTheToneUntilInterrupted) {
   LiveTool tool({"--live", "--json"});
   ASSERT_TRUE(tool.WaitForLine(JsonNote("A"), kReadingBound)) << tool.Out() << tool.Err();
@@ -139,6 +159,63 @@ TEST_F(SharedServer, DurationEndsItAndTheSummaryFollows) {
     EXPECT_EQ(lines[0].rfind(c.summary_start, 0), 0u) << lines[0];
     EXPECT_NE(Normalised(lines[0]).find(Normalised(c.note)), std::string::npos) << lines[0];
   }
+}
+
+// Ctrl-C, SIGTERM and the hang-up of a closed terminal end the recording alike: status 0 and
+// the summary of what was recorded.
+TEST_F(SharedServer, EveryEndingSignalGivesTheSummary) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    LiveTool tool({"--live", "--json", "--summary"});
+    // It records for a while first, so that the summary has readings of the tone.
+    ASSERT_FALSE(tool.WaitForExit(1500ms).has_value()) << tool.Err();
+    tool.Signal(signal_number);
+    ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Err();
+    EXPECT_EQ(tool.Err(), "");
+    const std::vector<std::string> lines = Lines(tool.Out());
+    ASSERT_EQ(lines.size(), 1u) << tool.Out();
+    EXPECT_EQ(lines[0].rfind("{\"File\":\"live input\",", 0), 0u) << lines[0];
+    EXPECT_NE(Normalised(lines[0]).find(Normalised("\"NoteName\":\"A\"")), std::string::npos)
+        << lines[0];
+  }
+}
+
+// A reader that stops reading for 8 s (a pipe of one page, full after a few lines) delays no
+// block and loses none: once it reads again every block comes, in order, with its own Time.
+TEST_F(SharedServer, APausedReaderLosesNoReading) {
+  constexpr double kSeconds = 16;
+  LiveTool tool({"--live", "--json", "--duration", "16"}, {}, LiveTool::Output::kSmallPipe);
+  ASSERT_TRUE(tool.WaitForLine(JsonNote("A"), kReadingBound)) << tool.Err();
+  std::this_thread::sleep_for(8s);  // the reader pauses
+  ASSERT_EQ(tool.WaitForExit(kEndBound + 16s), 0) << tool.Err();
+  EXPECT_EQ(tool.Err(), "");
+  const std::vector<std::string> lines = Lines(tool.Out());
+  ExpectEveryBlockWithItsTime(lines);
+  // A recording that lost blocks while its writes waited on the reader numbered the rest without
+  // a gap but held about half as many; the start of a recording may take the server up to 2 s.
+  EXPECT_GE(static_cast<double>(lines.size()), 0.8 * BlocksIn(kSeconds - 2)) << lines.size();
+}
+
+// A reader that falls further behind than the output queue holds is told how many readings were
+// dropped, and the run fails; what was written is whole and in order. The queue of this build of
+// the program holds 20 readings (under 2 s) instead of 10 minutes'.
+TEST_F(SharedServer, AReaderPausedPastTheQueueIsToldWhatWasDropped) {
+  LiveTool tool({"--live", "--json"}, {}, LiveTool::Output::kSmallPipe, 100,
+                SONIMET_SHORT_QUEUE_PATH);
+  ASSERT_TRUE(tool.WaitForLine(JsonNote("A"), kReadingBound)) << tool.Err();
+  std::this_thread::sleep_for(6s);  // the reader pauses past the 2 s the queue holds
+  ASSERT_EQ(tool.WaitForExit(kEndBound), 1) << tool.Err();
+  const std::string err = tool.Err();
+  ASSERT_EQ(Lines(err).size(), 1u) << err;
+  const std::string start =
+      "sonimet-analyse: the reader of the output fell behind by more than "
+      "the 20 readings (1.9 s) the queue holds: ";
+  ASSERT_EQ(err.rfind(start, 0), 0u) << err;
+  const long dropped = std::strtol(err.c_str() + start.size(), nullptr, 10);
+  EXPECT_GE(dropped, 1) << err;
+  EXPECT_EQ(err.substr(err.size() - 9), " dropped\n") << err;
+  ExpectEveryBlockWithItsTime(Lines(tool.Out()));
+  EXPECT_GE(Lines(tool.Out()).size(), 20u);
 }
 
 TEST_F(SharedServer, OnATerminalOneLineIsRedrawnColouredUnlessNoColor) {
@@ -225,37 +302,7 @@ TEST_F(SharedServer, OnANarrowTerminalTheLineFitsAndFollowsAResize) {
   }
 }
 
-// A server of the test's own, in a fresh directory, stopped and removed at the end.
-class OwnServer {
- public:
-  OwnServer() {
-    char pattern[] = "/tmp/sonimet-live-pulse-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
-  }
-  ~OwnServer() {
-    if (dir_.empty()) return;
-    PulseScript("stop", dir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  OwnServer(const OwnServer&) = delete;
-  OwnServer& operator=(const OwnServer&) = delete;
-
-  // devices "none": a server with no sink and no source.
-  bool Start(const std::string& devices = "") {
-    if (dir_.empty()) return false;
-    const std::string env = devices.empty() ? "" : "SONIMET_PULSE_DEVICES=" + devices + " ";
-    return std::system((env + "SONIMET_PULSE_DIR='" + dir_ + "' bash '" SONIMET_PULSE_SCRIPT
-                        "' start >/dev/null 2>&1")
-                           .c_str()) == 0;
-  }
-  int Script(const std::string& args) const { return PulseScript(args, dir_); }
-  // What PULSE_SERVER names; before Start, a socket with nothing listening.
-  std::string Server() const { return "unix:" + dir_ + "/native"; }
-
- private:
-  std::string dir_;
-};
+using OwnServer = OwnPulseServer;
 
 TEST(OwnServerLive, NoServerOrNoRecordingDeviceSaysWhyInOneLine) {
   struct Case {
@@ -313,6 +360,49 @@ TEST(OwnServerLive, AServerKilledWhileRecordingEndsItWithOneErrorLine) {
     // The last reading stays whole: a line ended, on the terminal too.
     EXPECT_EQ(tool.Out().back(), '\n');
   }
+}
+
+// A server stopped while recording (SIGSTOP) sends nothing and answers nothing: it is named as
+// the cause, not the recording device.
+TEST(OwnServerLive, AHungServerIsNamed) {
+  OwnServer server;
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(server.Script("play 440"), 0);
+  LiveTool tool({"--live", "--json"}, {{"PULSE_SERVER", server.Server()}});
+  ASSERT_TRUE(tool.WaitForLine(JsonNote("A"), kReadingBound)) << tool.Err();
+  ASSERT_EQ(server.Script("pause-server"), 0);
+  const std::optional<int> status = tool.WaitForExit(kLostServerBound);
+  server.Script("resume-server");
+  ASSERT_EQ(status, 1) << tool.Err();
+  EXPECT_EQ(tool.Err(),
+            "sonimet-analyse: The audio server is not answering (no sound and no reply from it "
+            "for 10 s)\n");
+}
+
+// The recording stays on the source it began with: a move asked of the server is refused, and a
+// source that goes ends the recording with one line instead of carrying on with another.
+TEST(OwnServerLive, TheRecordingDoesNotMoveToAnotherSourceUnsaid) {
+  OwnServer server;
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(server.Script("play 440"), 0);
+  LiveTool tool({"--live", "--json"}, {{"PULSE_SERVER", server.Server()}});
+  ASSERT_TRUE(tool.WaitForLine(JsonNote("A"), kReadingBound)) << tool.Err();
+  const std::string pactl = "PULSE_SERVER='" + server.Server() + "' pactl ";
+  // The recording's own stream, not the one the remapped source reads the monitor with.
+  const std::string recording =
+      "$(" + pactl + "list short source-outputs | grep protocol-native | cut -f1)";
+  // The sink's own monitor is another source the server could move the recording to.
+  EXPECT_NE(std::system((pactl + "move-source-output " + recording +
+                         " sonimet_sink.monitor >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(tool.WaitForLine(JsonNote("A"), kReadingBound)) << "still recording";
+  EXPECT_EQ(tool.Err(), "");
+  ASSERT_EQ(std::system((pactl + "unload-module module-remap-source >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(tool.WaitForExit(kLostServerBound), 1) << tool.Err();
+  EXPECT_EQ(Lines(tool.Err()).size(), 1u) << tool.Err();
+  EXPECT_EQ(tool.Err().rfind("sonimet-analyse: The audio server ended the recording", 0), 0u)
+      << tool.Err();
 }
 
 }  // namespace

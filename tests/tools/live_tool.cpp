@@ -53,7 +53,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 LiveTool::LiveTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env,
-                   Output output, unsigned short columns) {
+                   Output output, unsigned short columns, const std::string& program) {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "sonimet-live-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -78,6 +78,7 @@ LiveTool::LiveTool(const std::vector<std::string>& args, const std::vector<EnvCh
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     out_fd_ = fds[0];
     child_out = fds[1];
+    if (output == Output::kSmallPipe) fcntl(child_out, F_SETPIPE_SZ, 4096);
   }
   fcntl(out_fd_, F_SETFD, FD_CLOEXEC);
 
@@ -88,14 +89,14 @@ LiveTool::LiveTool(const std::vector<std::string>& args, const std::vector<EnvCh
   posix_spawn_file_actions_addclose(&actions, child_out);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> argv_text = {SONIMET_ANALYSE_PATH};
+  std::vector<std::string> argv_text = {program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<std::string> env_text = Environment(env);
   std::vector<char*> argv = Pointers(argv_text), envp = Pointers(env_text);
   const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(child_out);
-  if (spawned != 0) throw std::runtime_error("cannot start " SONIMET_ANALYSE_PATH);
+  if (spawned != 0) throw std::runtime_error("cannot start " + program);
 }
 
 LiveTool::~LiveTool() {

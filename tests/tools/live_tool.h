@@ -14,13 +14,16 @@
 
 class LiveTool {
  public:
-  enum class Output { kPipe, kTerminal };
+  // kSmallPipe: a pipe of one page, which a reader that stops reading fills after a few lines.
+  enum class Output { kPipe, kTerminal, kSmallPipe };
   // name and value; no value removes the variable
   using EnvChange = std::pair<std::string, std::optional<std::string>>;
 
-  // A terminal is `columns` wide.
+  // A terminal is `columns` wide. `program`: the built sonimet-analyse unless another build of it
+  // is named.
   LiveTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {},
-           Output output = Output::kPipe, unsigned short columns = 100);
+           Output output = Output::kPipe, unsigned short columns = 100,
+           const std::string& program = SONIMET_ANALYSE_PATH);
   ~LiveTool();  // a program still running is killed
   LiveTool(const LiveTool&) = delete;
   LiveTool& operator=(const LiveTool&) = delete;

@@ -41,8 +41,12 @@ SampleBlock BlockOf(const std::vector<std::int16_t>& samples, std::size_t index)
   return block;
 }
 
-void WriteSound(const std::string& path, int format, int rate, int channels,
-                const std::vector<std::int16_t>& interleaved) {
+namespace {
+
+// Opens `path` for writing and hands the file to `write`, which answers the samples it wrote.
+template <typename Sample, typename Write>
+void WriteWith(const std::string& path, int format, int rate, int channels,
+               const std::vector<Sample>& interleaved, Write write) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
@@ -50,11 +54,23 @@ void WriteSound(const std::string& path, int format, int rate, int channels,
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
   const sf_count_t written =
-      sf_write_short(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()));
+      write(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()));
   sf_close(file);
   if (written != static_cast<sf_count_t>(interleaved.size())) {
     throw std::runtime_error(path + ": short write");
   }
+}
+
+}  // namespace
+
+void WriteSound(const std::string& path, int format, int rate, int channels,
+                const std::vector<std::int16_t>& interleaved) {
+  WriteWith(path, format, rate, channels, interleaved, sf_write_short);
+}
+
+void WriteFloatSound(const std::string& path, int format, int rate, int channels,
+                     const std::vector<float>& interleaved) {
+  WriteWith(path, format, rate, channels, interleaved, sf_write_float);
 }
 
 std::string RawBytes(const std::vector<std::int16_t>& samples) {

@@ -29,6 +29,10 @@ SampleBlock BlockOf(const std::vector<std::int16_t>& samples, std::size_t index)
 void WriteSound(const std::string& path, int format, int rate, int channels,
                 const std::vector<std::int16_t>& interleaved);
 
+// Floats as they stand, NaN and infinities too; `format` a float or double encoding.
+void WriteFloatSound(const std::string& path, int format, int rate, int channels,
+                     const std::vector<float>& interleaved);
+
 // Little-endian bytes, as `--raw` reads them.
 std::string RawBytes(const std::vector<std::int16_t>& samples);
 

@@ -51,12 +51,31 @@ struct DeclaredLength {
   bool EndsInHeader = false;
 };
 
-// For RIFF and RIFX WAVE, RF64 and BW64, Sony Wave64, AIFF and AIFC, Sun/NeXT AU, Apple CAF and
-// IRCAM files: what the header declares. Nothing when the file is of another kind, its chunks
-// make no sense, or the sound data's size is a placeholder written by a program that could not
-// seek back (a size near 2^31 or 2^32, or "to the end of the file").
+// What a file's header says, as far as it is checked here.
+struct HeaderFacts {
+  // The kind of file its first bytes name ("WAV", "Wave64", "AIFF", "Ogg", "FLAC", "VOC", ...);
+  // empty when they name none known here.
+  std::string Format;
+  // For RIFF and RIFX WAVE, RF64 and BW64, Sony Wave64, AIFF and AIFC, Sun/NeXT AU, Apple CAF,
+  // FLAC (its metadata) and NIST SPHERE files: what the header declares. Nothing when the file
+  // is of another kind, its chunks make no sense, or the sound data's size is a placeholder
+  // written by a program that could not seek back (a size near 2^31 or 2^32, or "to the end of
+  // the file"). A file that ends where its fixed header or its next chunk should start ends in
+  // its header.
+  std::optional<DeclaredLength> Length;
+  bool RateNotFinite = false;  // AIFF: a sample rate of NaN or infinity
+};
+
+HeaderFacts ReadHeader(const FileBytes& file);
 std::optional<DeclaredLength> DeclaredFileLength(const FileBytes& file);
 
-// The explanation for the error line when `file` holds less than its header declares; empty
-// when the file is whole or its length is not declared.
+// Why a file of `size` bytes falls short of `declared`, for the error line; empty when it does
+// not.
+std::string LengthCut(const std::optional<DeclaredLength>& declared, std::uint64_t size);
+
+// "truncated WAV file: " and the cause.
+std::string TruncatedText(const std::string& format, const std::string& cause);
+
+// The error line's text when `file` holds less than its header declares, or when it is an Ogg
+// stream whose last page is missing or cut; empty when the file is whole as far as can be told.
 std::string TruncationOf(const FileBytes& file);

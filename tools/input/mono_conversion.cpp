@@ -12,6 +12,17 @@ std::int16_t FloatToSample(float value) {
   return static_cast<std::int16_t>(scaled);
 }
 
+std::size_t ZeroNonFinite(std::span<float> samples) {
+  std::size_t count = 0;
+  for (float& sample : samples) {
+    if (!std::isfinite(sample)) {
+      sample = 0.0f;
+      ++count;
+    }
+  }
+  return count;
+}
+
 void MixToMono(std::span<const float> interleaved, int channels, std::span<float> mono) {
   for (std::size_t frame = 0; frame < mono.size(); ++frame) {
     const float* samples = interleaved.data() + frame * static_cast<std::size_t>(channels);

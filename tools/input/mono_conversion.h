@@ -14,6 +14,10 @@
 // to its exact values; rounding is to nearest, halves away from zero.
 std::int16_t FloatToSample(float value);
 
+// Float files may hold NaN or infinite samples, which the resampler would smear over every
+// sample near them: they are set to 0. Answers how many there were.
+std::size_t ZeroNonFinite(std::span<float> samples);
+
 // `frames` interleaved frames of `channels` samples each, averaged into `mono[0..frames)`.
 void MixToMono(std::span<const float> interleaved, int channels, std::span<float> mono);
 

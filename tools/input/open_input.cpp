@@ -27,11 +27,14 @@ OpenedInput OpenRaw(int fd, bool owns_fd, bool live) {
 OpenedInput OpenSoundFile(int fd, bool owns_fd, bool live, const struct stat& status) {
   // The header check reads from offset 0, which is where the sound file starts unless standard
   // input was handed over part-way through a file.
-  const bool whole_file = S_ISREG(status.st_mode) && (owns_fd || lseek(fd, 0, SEEK_CUR) == 0);
-  const std::string truncation =
-      whole_file ? TruncationOf(DescriptorBytes(fd, static_cast<std::uint64_t>(status.st_size)))
-                 : std::string();
-  SndfileSource::Opened opened = SndfileSource::Open(fd, owns_fd, live, truncation);
+  SndfileSource::FileCheck check;
+  check.Whole = S_ISREG(status.st_mode) && (owns_fd || lseek(fd, 0, SEEK_CUR) == 0);
+  if (check.Whole) {
+    const DescriptorBytes file(fd, static_cast<std::uint64_t>(status.st_size));
+    check.Header = ReadHeader(file);
+    check.Truncation = TruncationOf(file);
+  }
+  SndfileSource::Opened opened = SndfileSource::Open(fd, owns_fd, live, check);
   return {std::move(opened.Source), std::move(opened.Error)};
 }
 

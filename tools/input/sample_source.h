@@ -18,6 +18,10 @@ class SampleSource {
   // the cause (a read error, or a file cut short), for the error line.
   virtual std::string Error() const = 0;
 
+  // Asked once Read has come up short: empty, or what was read otherwise than it stands (for
+  // a warning line), as samples that were not finite numbers.
+  virtual std::string Warning() const { return {}; }
+
   // Empty when the input is passed through as it is; otherwise what was converted,
   // for example "48000 Hz stereo 24-bit converted to 44100 Hz mono 16-bit".
   virtual std::string Conversion() const { return {}; }

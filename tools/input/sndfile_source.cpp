@@ -5,15 +5,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "declared_length.h"
 #include "sample_block.h"
+#include "watched_pipe.h"
 
 namespace {
 
 // Rates of recorded sound; beyond them the input is damaged or not sound.
 constexpr int kLowestRate = 1000;
 constexpr int kHighestRate = 768000;
+
+constexpr const char* kRateNotFinite =
+    "invalid sample rate: the header gives one that is not a finite number";
 
 std::string ChannelText(int channels) {
   if (channels == 1) return "mono";
@@ -48,34 +56,93 @@ std::string EncodingText(int format) {
   return "encoded";
 }
 
-// libsndfile's messages, without the "Error : " some of them begin with.
+struct Wording {
+  const char* Theirs;  // a part of libsndfile's (or its decoders') message
+  const char* Ours;
+};
+
+// libsndfile's and its decoders' messages in our words.
+constexpr Wording kWordings[] = {
+    // libsndfile's check of the rate and channel count it found in the header.
+    {"SF_INFO struct incomplete", "its header gives no usable sample rate or channel count"},
+    {"hannel count", "its header gives no usable channel count"},
+    {"malloc", "out of memory while reading its header"},
+    {"psf_fseek", "its header points outside the file"},
+    {"nternal error", "libsndfile cannot make sense of its header"},
+    {"file is malformed", "its header is damaged"},
+    {"unsupported encoding", "its sound is in an encoding libsndfile cannot decode"},
+    {"unimplemented format", "its sound is in an encoding libsndfile cannot decode"},
+    {"Format not recognised", "its format is not one libsndfile knows"},
+    {"unknown format", "its format is not one libsndfile knows"},
+    {"No 'data' chunk", "it holds no sound data"},
+    {"no sound data", "it holds no sound data"},
+    {"No 'fmt ' chunk", "it has no format chunk"},
+    {"'fmt ' chunk", "its format chunk is damaged"},
+    {"'COMM' chunk", "its COMM chunk is damaged"},
+    {"'SSND' chunk", "its sound chunk is damaged"},
+    {"flac", "its FLAC data is damaged"},
+    {"FLAC", "its FLAC data is damaged"},
+    {"vorbis", "its Vorbis data is damaged"},
+    {"Ogg", "its Ogg data is damaged"},
+    {"opus", "its Opus data is damaged"},
+};
+
+// libsndfile's message for `file` (nullptr: the last failed open) in our words, when we have
+// them; otherwise its own, without the "Error : " some of them begin with.
 std::string SndfileErrorText(SNDFILE* file) {
   std::string text = sf_strerror(file);
   if (text.starts_with("Error : ")) text.erase(0, 8);
+  for (const Wording& wording : kWordings) {
+    if (text.find(wording.Theirs) != std::string::npos) return wording.Ours;
+  }
   return text;
 }
 
-// Why a file did not open, in our words where libsndfile's would puzzle a user.
+// Why a file did not open: a cut, or libsndfile's reason in our words.
 std::string OpenFailureText(const std::string& truncation) {
-  const std::string text = SndfileErrorText(nullptr);
-  if (!truncation.empty()) return truncation + " (" + text + ")";
-  struct Wording {
-    const char* Theirs;
-    const char* Ours;
+  if (!truncation.empty()) return truncation;
+  return "not an audio file libsndfile can read: " + SndfileErrorText(nullptr);
+}
+
+// The name of the format libsndfile found, for the error lines: the header check's names, else
+// libsndfile's file name extension.
+std::string FormatName(int format) {
+  struct Named {
+    int Type;
+    const char* Name;
   };
-  static constexpr Wording kWordings[] = {
-      // libsndfile's check of the rate and channel count it found in the header.
-      {"SF_INFO struct incomplete", "its header gives no usable sample rate or channel count"},
-      {"malloc", "out of memory while reading its header"},
-      {"psf_fseek", "its header points outside the file"},
-      {"nternal error", "libsndfile cannot make sense of its header"},
+  static constexpr Named kNames[] = {
+      {SF_FORMAT_WAV, "WAV"},    {SF_FORMAT_WAVEX, "WAV"}, {SF_FORMAT_RF64, "RF64"},
+      {SF_FORMAT_W64, "Wave64"}, {SF_FORMAT_AIFF, "AIFF"}, {SF_FORMAT_AU, "AU"},
+      {SF_FORMAT_CAF, "CAF"},    {SF_FORMAT_FLAC, "FLAC"}, {SF_FORMAT_OGG, "Ogg"},
+      {SF_FORMAT_NIST, "NIST"},  {SF_FORMAT_VOC, "VOC"},   {SF_FORMAT_IRCAM, "IRCAM"},
+      {SF_FORMAT_PAF, "PAF"},
   };
-  for (const Wording& wording : kWordings) {
-    if (text.find(wording.Theirs) != std::string::npos) {
-      return std::string("not an audio file libsndfile can read: ") + wording.Ours;
+  for (const Named& named : kNames) {
+    if ((format & SF_FORMAT_TYPEMASK) == named.Type) return named.Name;
+  }
+  SF_FORMAT_INFO format_info{};
+  format_info.format = format & SF_FORMAT_TYPEMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &format_info, sizeof format_info) == 0 &&
+      format_info.extension != nullptr) {
+    std::string name = format_info.extension;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  }
+  return "sound";
+}
+
+// Formats whose header gives no length to hold the sound against: a cut file would read as a
+// whole one, so they are not read at all.
+std::string RefusalOf(const std::string& format) {
+  for (const char* refused : {"VOC", "IRCAM", "PAF"}) {
+    if (format == refused) {
+      return format +
+             " files are not read: their header gives no length, so a file cut short would pass "
+             "for a whole one; convert it to WAV or FLAC";
     }
   }
-  return "not an audio file libsndfile can read: " + text;
+  return {};
 }
 
 // What libsndfile noted while it read the header: a pipe cannot be measured against its header,
@@ -123,6 +190,14 @@ bool Streamable(int format) {
   }
 }
 
+// The same, by the name the header check gives.
+bool StreamableName(const std::string& format) {
+  for (const char* streamable : {"WAV", "Wave64", "AIFF", "AU", "NIST", "Ogg"}) {
+    if (format == streamable) return true;
+  }
+  return false;
+}
+
 bool IsTunerFormat(const SF_INFO& info) {
   return info.samplerate == kSampleRate && info.channels == 1 &&
          (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
@@ -135,21 +210,48 @@ std::string DescribeFormat(const SF_INFO& info) {
          EncodingText(info.format);
 }
 
-SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
-                                          const std::string& truncation) {
-  SF_INFO info{};
+SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live, const FileCheck& check) {
   const bool pipe = IsPipe(fd);
+  // A pipe is read through a watch, which judges its length once it has ended.
+  std::unique_ptr<WatchedPipe> watch;
+  if (!check.Whole) {
+    watch = std::make_unique<WatchedPipe>(fd);
+    if (!watch->Valid()) {
+      if (owns_fd) close(fd);
+      return {nullptr, std::string("cannot read the input: ") + std::strerror(errno)};
+    }
+  }
+  const int read_fd = watch ? watch->ReadEnd() : fd;
+  std::string refusal = RefusalOf(check.Header.Format);
+  SF_INFO info{};
   // libsndfile is told to leave the descriptor open, so that every path here closes it once.
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  SNDFILE* file = refusal.empty() ? sf_open_fd(read_fd, SFM_READ, &info, SF_FALSE) : nullptr;
   if (file == nullptr) {
-    std::string error = OpenFailureText(truncation);
-    // Some formats (FLAC among them) need to seek, which a pipe cannot.
-    if (pipe) error += " (from a pipe only some formats, WAV among them, can be read)";
     // When it fails to open, libsndfile closes the descriptor after all.
+    if (watch && fcntl(read_fd, F_GETFD) == -1) watch->ForgetReadEnd();
+    const HeaderFacts seen = watch ? watch->Header() : check.Header;
+    if (refusal.empty()) refusal = RefusalOf(seen.Format);
+    const std::string cut = watch ? watch->Fault() : check.Truncation;
+    if (refusal.empty() && seen.RateNotFinite) refusal = kRateNotFinite;
+    std::string error = !refusal.empty() ? refusal : OpenFailureText(cut);
+    // Some formats (FLAC among them) need to seek, which a pipe cannot.
+    if (pipe && refusal.empty() && cut.empty() && !StreamableName(seen.Format)) {
+      error += " (from a pipe only some formats, WAV among them, can be read)";
+    }
+    watch.reset();
     if (owns_fd && fcntl(fd, F_GETFD) != -1) close(fd);
     return {nullptr, error};
   }
+  const HeaderFacts header = watch ? watch->Header() : check.Header;
   std::unique_ptr<SndfileSource> source(new SndfileSource(file, owns_fd ? fd : -1, info, live));
+  source->watch_ = std::move(watch);
+  source->format_ = header.Format.empty() ? FormatName(info.format) : header.Format;
+  refusal = RefusalOf(source->format_);
+  if (refusal.empty()) refusal = RefusalOf(FormatName(info.format));
+  if (!refusal.empty()) return {nullptr, refusal};
+  if (header.RateNotFinite) {
+    return {nullptr, kRateNotFinite};
+  }
   if (info.channels < 1 || info.samplerate < 1) {
     return {nullptr, "not an audio file libsndfile can read: no channels or no sample rate"};
   }
@@ -163,7 +265,7 @@ SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
   if (source->resampler_ && !source->resampler_->Error().empty()) {
     return {nullptr, source->resampler_->Error()};
   }
-  source->truncation_ = truncation;
+  source->truncation_ = check.Truncation;
   if (live) {
     const std::string log = HeaderLog(file);
     // libsndfile reads some headers (RF64's, for one) past the start of the sound and cannot
@@ -174,9 +276,7 @@ SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live,
               "give the file by name"};
     }
     // It notes when the header itself ran short, which it otherwise lets pass.
-    if (log.find("returned short count") != std::string::npos) {
-      source->truncation_ = "truncated: the input ends inside its header";
-    }
+    source->header_short_ = log.find("returned short count") != std::string::npos;
   }
   return {std::move(source), {}};
 }
@@ -197,19 +297,40 @@ SndfileSource::SndfileSource(SNDFILE* file, int owned_fd, const SF_INFO& info, b
 
 SndfileSource::~SndfileSource() {
   sf_close(file_);
+  watch_.reset();  // before the descriptor it watches is closed
   if (owned_fd_ >= 0) close(owned_fd_);
 }
 
 std::string SndfileSource::Error() const {
   if (resampler_ && !resampler_->Error().empty()) return resampler_->Error();
-  if (sf_error(file_) == SF_ERR_NO_ERROR) return truncation_;
-  const std::string cause = SndfileErrorText(file_);
-  return truncation_.empty() ? "read error: " + cause : truncation_ + " (" + cause + ")";
+  if (!truncation_.empty()) return truncation_ + " (cut " + HowFar() + ")";
+  if (sf_error(file_) == SF_ERR_NO_ERROR) return {};
+  return "read error: " + SndfileErrorText(file_) + " (" + HowFar() + ")";
+}
+
+std::string SndfileSource::HowFar() const {
+  if (frames_read_ == 0) return "before any sound";
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f",
+                static_cast<double>(frames_read_) / static_cast<double>(info_.samplerate));
+  return "after " + std::to_string(frames_read_) + " frames, " + seconds + " s of sound";
+}
+
+std::string SndfileSource::Warning() const {
+  if (non_finite_ == 0) return {};
+  return std::to_string(non_finite_) + (non_finite_ == 1 ? " sample was" : " samples were") +
+         " not a finite number (NaN or infinite) and read as 0";
 }
 
 void SndfileSource::NoteEndOfInput() {
   if (input_ended_) return;
   input_ended_ = true;
+  if (!truncation_.empty()) return;
+  if (watch_) truncation_ = watch_->Fault();
+  // libsndfile notes when the header itself ran short, which it otherwise lets pass.
+  if (truncation_.empty() && header_short_) {
+    truncation_ = TruncatedText(format_, "the input ends inside its header");
+  }
   if (!truncation_.empty()) return;
   const bool length_known = info_.frames != SF_COUNT_MAX;
   // A program writing to a pipe, not knowing the length, puts a placeholder near 2^31 or 2^32
@@ -222,16 +343,30 @@ void SndfileSource::NoteEndOfInput() {
   if (length_known && !placeholder && frames_read_ < info_.frames) {
     // Formats that state their length (FLAC, for one) but end early, and a pipe that ends
     // before the length its header gives.
-    truncation_ = "truncated: ends after " + std::to_string(frames_read_) + " of " +
-                  std::to_string(info_.frames) + " frames";
+    truncation_ = TruncatedText(format_, "it ends after " + std::to_string(frames_read_) + " of " +
+                                             std::to_string(info_.frames) + " frames");
     if (live_ && frames_read_ == 0 && !Streamable(info_.format)) {
       truncation_ += " (from a pipe only some formats, WAV among them, can be read)";
     }
   } else if (!length_known && !live_ && (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
     // libsndfile finds the length of an Ogg file in its last page, which only a stream cut
     // short lacks.
-    truncation_ = "truncated: the Ogg stream ends without its final page";
+    truncation_ = TruncatedText(format_, "the stream ends without its final page");
   }
+}
+
+bool SndfileSource::PastTheCut() {
+  // libsndfile takes a pipe's header at its word: some decoders (IMA ADPCM among them) go on
+  // giving silence up to the length the header announced, hours of it, long after a cut input
+  // has ended. What it still holds of the input once the pipe is drained is far less than this.
+  constexpr sf_count_t kHeldFrames = 1 << 16;
+  if (!watch_) return false;
+  if (!drained_at_) {
+    if (!watch_->Drained()) return false;
+    drained_at_ = frames_read_;
+    cut_ = watch_->Fault();
+  }
+  return !cut_.empty() && frames_read_ - *drained_at_ > kHeldFrames;
 }
 
 std::size_t SndfileSource::Read(std::span<std::int16_t> out) {
@@ -241,6 +376,10 @@ std::size_t SndfileSource::Read(std::span<std::int16_t> out) {
 std::size_t SndfileSource::ReadPassThrough(std::span<std::int16_t> out) {
   std::size_t done = 0;
   while (done < out.size() && !input_ended_) {
+    if (PastTheCut()) {
+      NoteEndOfInput();
+      break;
+    }
     const sf_count_t got =
         sf_read_short(file_, out.data() + done, static_cast<sf_count_t>(out.size() - done));
     if (got <= 0) {
@@ -254,6 +393,10 @@ std::size_t SndfileSource::ReadPassThrough(std::span<std::int16_t> out) {
 }
 
 bool SndfileSource::ReadMonoChunk() {
+  if (PastTheCut()) {
+    NoteEndOfInput();
+    return false;
+  }
   const sf_count_t got = sf_readf_float(file_, interleaved_.data(), kChunkFrames);
   if (got <= 0) {
     NoteEndOfInput();
@@ -262,8 +405,10 @@ bool SndfileSource::ReadMonoChunk() {
   frames_read_ += got;
   mono_used_ = 0;
   mono_count_ = static_cast<std::size_t>(got);
-  MixToMono(std::span(interleaved_).first(mono_count_ * static_cast<std::size_t>(info_.channels)),
-            info_.channels, std::span(mono_).first(mono_count_));
+  const auto read =
+      std::span(interleaved_).first(mono_count_ * static_cast<std::size_t>(info_.channels));
+  non_finite_ += ZeroNonFinite(read);
+  MixToMono(read, info_.channels, std::span(mono_).first(mono_count_));
   return true;
 }
 

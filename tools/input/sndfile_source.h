@@ -10,8 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "declared_length.h"
 #include "mono_conversion.h"
 #include "sample_source.h"
+
+class WatchedPipe;
 
 class SndfileSource : public SampleSource {
  public:
@@ -19,13 +22,19 @@ class SndfileSource : public SampleSource {
     std::unique_ptr<SndfileSource> Source;  // null when `Error` says why
     std::string Error;
   };
-  // `fd` is closed at the end (even when opening fails) when `owns_fd`. `truncation`: empty,
-  // or why the header check found the file cut short (declared_length.h).
-  static Opened Open(int fd, bool owns_fd, bool live, const std::string& truncation);
+  // What was learnt of a whole file before opening it (declared_length.h).
+  struct FileCheck {
+    bool Whole = false;      // the input is a whole file read from its start; else a pipe
+    HeaderFacts Header;      // what its header says
+    std::string Truncation;  // empty, or why the file is cut short
+  };
+  // `fd` is closed at the end (even when opening fails) when `owns_fd`.
+  static Opened Open(int fd, bool owns_fd, bool live, const FileCheck& check);
   ~SndfileSource() override;
 
   std::size_t Read(std::span<std::int16_t> out) override;
   std::string Error() const override;
+  std::string Warning() const override;
   std::string Conversion() const override { return conversion_; }
   bool Live() const override { return live_; }
 
@@ -38,6 +47,11 @@ class SndfileSource : public SampleSource {
   // Refills `converted_`; false when nothing is left.
   bool ConvertMore();
   void NoteEndOfInput();
+  // A pipe known to be cut, whose bytes libsndfile has all taken, yet which goes on giving frames.
+  bool PastTheCut();
+  // How much sound was read before a cut or an error, for its line: "after 4096 frames, 0.093 s
+  // of sound".
+  std::string HowFar() const;
 
   static constexpr int kChunkFrames = 4096;
 
@@ -48,7 +62,13 @@ class SndfileSource : public SampleSource {
   bool pass_through_;
   std::string conversion_;
   std::string truncation_;
+  std::string format_;                  // "WAV", "Ogg", ... for the error lines
+  std::unique_ptr<WatchedPipe> watch_;  // a pipe's
+  std::optional<sf_count_t> drained_at_;  // frames read when the pipe had given its last byte
+  std::string cut_;                       // the watch's word on the pipe then
+  bool header_short_ = false;             // libsndfile's header read of a pipe came up short
   sf_count_t frames_read_ = 0;
+  std::size_t non_finite_ = 0;  // NaN and infinite samples read as 0
   bool input_ended_ = false;
 
   std::vector<float> interleaved_;  // one chunk of frames as read

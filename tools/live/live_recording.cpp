@@ -11,20 +11,22 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "block_output.h"
-#include "message_box.h"
+#include "capture_events.h"
+#include "output_writer.h"
+#include "sample_block.h"
 #include "terminal_readout.h"
 #include "text_format.h"
 #include "wave_capture.h"
-#include "wave_message.h"
 
 namespace {
 
@@ -37,23 +39,21 @@ constexpr int kExitFailed = 1;
 constexpr std::string_view kSummaryName = "live input";
 
 // A working device hands back a block every 93 ms, and a server wakes a recording within about
-// 2 s; this long without one, the server or the device has gone away without saying so.
-constexpr auto kSilenceBound = std::chrono::seconds(5);
-constexpr auto kWatchInterval = std::chrono::milliseconds(500);
+// 2 s; this long without one, the device has gone away without saying so. It is longer than the
+// audio layer takes to find a hung server (10 s), so that a hung server is named as such.
+constexpr auto kSilenceBound = std::chrono::seconds(15);
 
-// --duration: beyond a hundred years is as good as forever; a timer runs a day at most at a time.
-constexpr double kLongest = 100.0 * 365 * 24 * 3600;
+// A timer runs a day at most at a time.
 constexpr int kLongestInterval = 24 * 3600 * 1000;
 
-// SIGINT and SIGTERM reach the event loop through a pipe: the handler does nothing but write.
-// SIGWINCH, a terminal resized, comes through a pipe of its own and ends nothing.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) reach the event loop through a pipe: the handler
+// does nothing but write.
 int signal_pipe[2] = {-1, -1};
+// SIGWINCH, a terminal resized, comes through a pipe of its own and ends nothing.
 int resize_pipe[2] = {-1, -1};
-volatile sig_atomic_t end_signalled = 0;
 
 void OnEndSignal(int signal_number) {
   const int saved_errno = errno;
-  end_signalled = 1;
   const char byte = static_cast<char>(signal_number);
   [[maybe_unused]] const ssize_t written = write(signal_pipe[1], &byte, 1);
   errno = saved_errno;
@@ -88,40 +88,25 @@ sigset_t EndSignals() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   return set;
 }
 
-// Handlers without SA_RESTART, so that a write blocked on a reader that stalls gives way to the
-// signal; a closed output shows as EPIPE instead of killing the program.
+// The handlers only write to the pipe; a closed output shows as EPIPE instead of killing the
+// program.
 bool InstallSignalHandlers() {
   if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0) {
-    return false;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigaction(signal_number, &action, nullptr) != 0) return false;
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   return sigaction(SIGPIPE, &ignore, nullptr) == 0;
-}
-
-// Writes all of text to standard output at once; answers 0 or the errno of the failed write. A
-// write interrupted by an ending signal is given up: the recording is ending anyway.
-int WriteOut(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-    if (written >= 0) {
-      text.remove_prefix(static_cast<std::size_t>(written));
-    } else if (errno != EINTR) {
-      return errno;
-    } else if (end_signalled) {
-      return 0;
-    }
-  }
-  return 0;
 }
 
 void SayOnStandardError(std::string_view text) {
@@ -131,22 +116,9 @@ void SayOnStandardError(std::string_view text) {
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
 }
 
-class LiveRecording;
-
-// The capture cycle reports its failures in message boxes; here a box ends the recording.
-class FailurePresenter : public MessageBoxPresenter {
- public:
-  explicit FailurePresenter(LiveRecording& recording) : recording_(recording) {}
-  int Show(QObject* owner, const std::string& text, const std::string& caption,
-           unsigned flags) override;
-
- private:
-  LiveRecording& recording_;
-};
-
-// Stands where the tuner's window stands: the notification target of the device, which hands
-// MM_WIM_DATA on to the capture cycle, whose every block is read and written here.
-class LiveRecording : public QObject {
+// Stands where the tuner's window stands: it owns the capture cycle, whose every block is read
+// and written here, and any failure of which ends the run.
+class LiveRecording : public QObject, public CaptureEvents {
  public:
   explicit LiveRecording(const AnalyseOptions& options)
       : options_(options),
@@ -154,35 +126,37 @@ class LiveRecording : public QObject {
         output_(options, terminal_ ? BlockOutput::Lines::kNone : BlockOutput::LinesFor(options),
                 std::nullopt),
         readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR")), options.Tuning),
-        capture_(this, [this](const SampleBlock& block, const BlockAnalysis& analysis) {
-          Show(block, analysis);
-        }) {}
+        capture_(*this) {
+    silence_.setSingleShot(true);
+    QObject::connect(&silence_, &QTimer::timeout, this, [this] {
+      Fail("no sound came from the recording device for " +
+           std::to_string(std::chrono::seconds(kSilenceBound).count()) + " s");
+    });
+  }
 
   int Run();
 
-  // One line on standard error, then the end with status 1; only the first failure is told.
+  // The end with status 1, and its cause on standard error once the output is written; only the
+  // first failure is told.
   void Fail(std::string_view cause) {
     if (ended_) return;
     End(kExitFailed);
-    // On a terminal the reading's line is ended first, so that the error stands on its own.
-    if (terminal_) {
-      text_ += readout_.Finish();
-      [[maybe_unused]] const int ignored = WriteOut(text_);
-      text_.clear();
-    }
-    SayOnStandardError(cause);
+    failure_ = cause;
   }
 
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() != WaveMessageEvent::EventType()) return QObject::event(event);
-    const auto* wave = static_cast<WaveMessageEvent*>(event);
-    const TMessage& message = wave->Message();
-    if (message.Msg == MM_WIM_DATA) capture_.MMWimData(message);
-    if (message.Msg == MM_WIM_LOST) capture_.MMWimLost(message, wave->Text());
-    CheckStillRecording();
-    return true;
+  // The block's reading, handed to the writer before the capture cycle queues the buffer again;
+  // the cycle's own exact analysis of it is the one the reading starts from. The silence watch
+  // follows the device's deliveries, not the writes.
+  void BlockCaptured(const SampleBlock& block, const BlockAnalysis& exact) override {
+    if (ended_) return;
+    silence_.start(kSilenceBound);
+    std::string text;
+    const BlockAnalysis analysis = output_.Add(block, exact, text);
+    if (terminal_) text += readout_.Redraw(analysis);
+    if (!text.empty()) Queue(std::move(text));
   }
+
+  void CaptureFailed(const CaptureFailure& failure) override { Fail(failure.text); }
 
  private:
   // The loop ends with the first status set; what comes after it is not shown.
@@ -193,20 +167,29 @@ class LiveRecording : public QObject {
     QCoreApplication::exit(status);
   }
 
-  // The block's reading, written before the capture cycle queues the buffer again; the cycle's
-  // own exact analysis of it is the one the reading starts from.
-  void Show(const SampleBlock& block, const BlockAnalysis& exact) {
-    if (ended_) return;
-    last_block_ = Clock::now();
-    const BlockAnalysis analysis = output_.Add(block, exact, text_);
-    if (terminal_) text_ += readout_.Redraw(analysis);
-    Flush();
+  // A full queue drops the reading, counted; once the reader has caught up the run ends there,
+  // so that no reading written after the gap hides it.
+  void Queue(std::string text) {
+    if (overflowing_ && !writer_.Full()) {
+      Fail(DroppedText());
+      return;
+    }
+    if (!writer_.Push(std::move(text))) overflowing_ = true;
   }
 
-  void Flush() {
-    const int error = WriteOut(text_);
-    text_.clear();
-    if (error == 0) return;
+  std::string DroppedText() const {
+    const std::size_t dropped = writer_.Dropped();
+    char held[32];
+    std::snprintf(held, sizeof held, "%.1f",
+                  static_cast<double>(kOutputQueueReadings) * kBlockLength / kSampleRate);
+    return "the reader of the output fell behind by more than the " +
+           std::to_string(kOutputQueueReadings) + " readings (" + held +
+           " s) the queue holds: " + std::to_string(dropped) +
+           (dropped == 1 ? " reading" : " readings") + " dropped";
+  }
+
+  // Called on the loop's thread for the writer's failed write.
+  void WriteFailed(int error) {
     // A reader that has gone (`| head`) has had what it wanted.
     if (error == EPIPE) {
       End(kExitEnded);
@@ -215,58 +198,40 @@ class LiveRecording : public QObject {
     }
   }
 
-  // A capture cycle that stops recording on its own has met a failure; one that has told of it
-  // in a box has ended the run already.
-  void CheckStillRecording() {
-    if (ended_) return;
-    if (capture_.Capturing == 0) {
-      Fail("the recording stopped");
-    } else if (Clock::now() - last_block_ > kSilenceBound) {
-      Fail("no sound came from the recording device for " +
-           std::to_string(std::chrono::seconds(kSilenceBound).count()) + " s");
-    }
-  }
-
   const AnalyseOptions& options_;
   const bool terminal_;
   BlockOutput output_;
   TerminalReadout readout_;
   WaveCapture capture_;
-  std::string text_;  // the output of one block, kept to reuse its storage
-  Clock::time_point last_block_;
+  QTimer silence_;  // runs out when no block has come for kSilenceBound
   bool ended_ = false;
   int status_ = kExitEnded;
+  std::string failure_;       // the first failure, told once the output is written
+  bool overflowing_ = false;  // the writer's queue has been full since the last reading
+  // Last: its thread goes first, before anything it calls on.
+  OutputWriter writer_{STDOUT_FILENO, kOutputQueueReadings, [this](int error) {
+                         QMetaObject::invokeMethod(
+                             this, [this, error] { WriteFailed(error); }, Qt::QueuedConnection);
+                       }};
 };
 
-int FailurePresenter::Show(QObject* /*owner*/, const std::string& text, const std::string& caption,
-                           unsigned /*flags*/) {
-  recording_.Fail(text.empty() ? caption : text);
-  return IDOK;
-}
-
 int LiveRecording::Run() {
-  std::unique_ptr<MessageBoxPresenter> previous =
-      SetMessageBoxPresenter(std::make_unique<FailurePresenter>(*this));
   capture_.Start();
   const bool recording = capture_.Capturing != 0;
-  if (!recording) Fail("the recording did not start");  // the box has told why, if there was one
+  if (!recording) Fail("the recording did not start");  // told why already, if the cycle knew
 
   if (!ended_) {
     if (!terminal_ && BlockOutput::LinesFor(options_) == BlockOutput::Lines::kTable) {
-      text_ = TableHeader(options_.Assist);
-      Flush();
+      writer_.Push(TableHeader(options_.Assist));
     }
-    last_block_ = Clock::now();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, this, [this] { CheckStillRecording(); });
-    watch.start(kWatchInterval);
+    silence_.start(kSilenceBound);
     QTimer duration;
     duration.setSingleShot(true);
     duration.setTimerType(Qt::PreciseTimer);
     if (options_.Duration > 0) {
       const auto deadline =
-          Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(std::min(options_.Duration, kLongest)));
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                             std::min(options_.Duration, kLongestDuration)));
       // A timer's interval is an int of milliseconds: a long duration takes several rounds.
       const auto arm = [&duration, deadline] {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -290,8 +255,8 @@ int LiveRecording::Run() {
         while (read(resize_pipe[0], drained, sizeof drained) > 0) {
         }
         if (ended_) return;
-        text_ += readout_.Resize(TerminalColumns());
-        Flush();
+        std::string redrawn = readout_.Resize(TerminalColumns());
+        if (!redrawn.empty()) Queue(std::move(redrawn));
       });
     }
     QSocketNotifier signal_notifier(signal_pipe[0], QSocketNotifier::Read);
@@ -310,15 +275,25 @@ int LiveRecording::Run() {
   }
 
   // Bounded: a device that does not hand its buffers back is reset.
+  silence_.stop();
   capture_.Stop();
   capture_.Close();
-  SetMessageBoxPresenter(std::move(previous));
 
-  if (terminal_) text_ += readout_.Finish();
-  if (recording && options_.Summary) output_.AppendSummary(text_, kSummaryName);
-  const int error = WriteOut(text_);
-  if (error != 0 && error != EPIPE && status_ == kExitEnded) {
-    SayOnStandardError(std::string("cannot write the output: ") + std::strerror(error));
+  std::string last;
+  // On a terminal the reading's line is ended, so that what follows stands on its own.
+  if (terminal_) last += readout_.Finish();
+  if (recording && options_.Summary) output_.AppendSummary(last, kSummaryName);
+  if (!last.empty()) writer_.PushLast(std::move(last));
+  // What the reader has not taken yet is written before the end, unless a further signal says
+  // not to wait.
+  const std::size_t unwritten = writer_.Finish(signal_pipe[0]);
+  if (writer_.Dropped() > 0 && failure_.empty()) failure_ = DroppedText();
+  if (unwritten > 0 && failure_.empty()) {
+    failure_ = std::to_string(unwritten) + (unwritten == 1 ? " reading was" : " readings were") +
+               " not written: the reader of the output did not take them";
+  }
+  if (!failure_.empty()) {
+    SayOnStandardError(failure_);
     status_ = kExitFailed;
   }
   return status_;

@@ -47,15 +47,39 @@ bool OptionValue(int argc, const char* const* argv, int& i, std::string& value) 
   return true;
 }
 
-// "--duration SECONDS": a number of seconds above 0. Answers the error, empty when the value is
+// Decimal seconds: digits with at most one point, nothing else. strtod alone would also take
+// hexadecimal ("0x10"), exponents, "inf" and "nan", none of which a user means by a duration.
+bool IsDecimal(std::string_view text) {
+  bool digits = false, point = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+// "--duration SECONDS" or "--duration=SECONDS": decimal seconds above 0 and at most
+// kLongestDuration. Advances i past a separate value; answers the error, empty when the value is
 // usable.
 std::string ApplyDuration(int argc, const char* const* argv, int& i, AnalyseOptions& options) {
   std::string value;
   if (!OptionValue(argc, argv, i, value)) return "--duration needs a number of seconds";
-  char* end = nullptr;
-  const double seconds = std::strtod(value.c_str(), &end);
-  if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
-    return "--duration needs a number of seconds above 0, not '" + value + "'";
+  const std::string quoted = ", not '" + value + "'";
+  const bool negative = value.starts_with('-') && IsDecimal(std::string_view(value).substr(1));
+  if (!negative && !IsDecimal(value)) {
+    return "--duration takes decimal seconds, such as 30 or 2.5" + quoted;
+  }
+  const double seconds = negative ? 0 : std::strtod(value.c_str(), nullptr);
+  if (seconds <= 0) return "--duration must be above 0 seconds" + quoted;
+  if (seconds > kLongestDuration) {
+    return "--duration must be at most " +
+           std::to_string(static_cast<long long>(kLongestDuration)) + " seconds (100 years)" +
+           quoted;
   }
   options.Duration = seconds;
   return {};
@@ -181,8 +205,9 @@ std::string UsageText() {
          "              block says whether its reading came from that further look\n"
          "              (\"Assisted\" in --json, a column in the table, a count in --summary)\n"
          "  --live      record the default audio input, as the tuner's window does, and print\n"
-         "              a reading every block until interrupted (Ctrl-C or SIGTERM end it with\n"
-         "              status 0); on a terminal one line is redrawn in place, otherwise the\n"
+         "              a reading every block until interrupted (Ctrl-C, SIGTERM or SIGHUP end\n"
+         "              it with status 0); on a terminal one line is redrawn in place, otherwise "
+         "the\n"
          "              rows or JSON lines are written as each block is analysed; --summary\n"
          "              prints the summary of the recording at its end\n"
          "  --duration SECONDS\n"

@@ -10,6 +10,9 @@
 
 inline constexpr const char* kToolName = "sonimet-analyse";
 
+// The longest --duration taken: a hundred years is as good as forever.
+inline constexpr double kLongestDuration = 100.0 * 365 * 24 * 3600;
+
 struct AnalyseOptions {
   bool Raw = false;      // inputs are headerless signed 16-bit little-endian mono 44,100 Hz
   bool Json = false;     // one JSON object a line instead of the table
