@@ -159,7 +159,7 @@ class HistoryFromTheTuner : public WindowTest {
 TEST_F(HistoryFromTheTuner, GetsEveryBlockWhileOpenAndLeavesTheTunerAsItWas) {
   ShowActive();
   const SampleBlock tone = testsig::Sine(440.0, 8000);
-  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  form.BlockCaptured(tone, AnalyseBlock(tone));
   const QImage before = Settled();
   EXPECT_EQ(form.PitchHistory(), nullptr) << "made only when asked for";
 
@@ -168,9 +168,9 @@ TEST_F(HistoryFromTheTuner, GetsEveryBlockWhileOpenAndLeavesTheTunerAsItWas) {
   ASSERT_NE(history, nullptr);
   EXPECT_TRUE(history->isWindow());
   EXPECT_EQ(history->windowTitle(), kPitchHistoryTitle);
-  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
-  form.ShowAnalysedBlock(testsig::Silence(), AnalyseBlock(testsig::Silence()));
-  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  form.BlockCaptured(tone, AnalyseBlock(tone));
+  form.BlockCaptured(testsig::Silence(), AnalyseBlock(testsig::Silence()));
+  form.BlockCaptured(tone, AnalyseBlock(tone));
   ASSERT_EQ(history->History().Readings().size(), 3u);
   EXPECT_TRUE(history->History().Readings()[0].Reading.Read);
   EXPECT_FALSE(history->History().Readings()[1].Reading.Read);
@@ -178,7 +178,7 @@ TEST_F(HistoryFromTheTuner, GetsEveryBlockWhileOpenAndLeavesTheTunerAsItWas) {
 
   // Closed, it hears nothing more; the tuner shows the same block exactly as before.
   history->close();
-  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  form.BlockCaptured(tone, AnalyseBlock(tone));
   EXPECT_EQ(history->History().Readings().size(), 3u);
   // (Back in front, as before: an inactive window's slider is drawn in other colours.)
   form.activateWindow();
@@ -196,7 +196,7 @@ TEST_F(HistoryFromTheTuner, AssistedReadingsArriveMarked) {
   const SampleBlock block = testsig::BlockOf(testsig::HarmonicRich, 0);
   const BlockAnalysis exact = AnalyseBlock(block);
   ASSERT_FALSE(exact.Stable);
-  form.ShowAnalysedBlock(block, exact);
+  form.BlockCaptured(block, exact);
   const auto& readings = form.PitchHistory()->History().Readings();
   ASSERT_EQ(readings.size(), 1u);
   EXPECT_TRUE(readings[0].Reading.Read);
@@ -231,7 +231,7 @@ TEST_F(HistoryFromTheTuner, NamesNotesAsTheTunerIsSet) {
     settings.Tuning.ReferenceTenths = 4420;
   });
   const SampleBlock tone = testsig::Sine(466.0, 8000);  // A#4 at 440, Bb4 a little flat at 442
-  form.ShowAnalysedBlock(tone, AnalyseBlock(tone));
+  form.BlockCaptured(tone, AnalyseBlock(tone));
   const auto& readings = form.PitchHistory()->History().Readings();
   ASSERT_EQ(readings.size(), 1u);
   EXPECT_EQ(NoteLabel(readings[0].Reading.Name, readings[0].Reading.Octave), "Bb4");
