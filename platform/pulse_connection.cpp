@@ -109,7 +109,6 @@ MMRESULT PulseRecordingLost(int error, bool connection_broken, std::string* text
   const char* cause = connection_broken ? "The audio server stopped while recording"
                                         : "The audio server ended the recording";
   *text = std::string(cause) + " (" + pa_strerror(error) + ")";
-  SetLastWaveFailure(MMSYSERR_NODEVICE, *text);
   return MMSYSERR_NODEVICE;
 }
 

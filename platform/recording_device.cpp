@@ -133,6 +133,12 @@ MMRESULT RecordingDevice::Close() {
   return MMSYSERR_NOERROR;
 }
 
+MMRESULT RecordingDevice::WaitForBuffer(const WAVEHDR* header, std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  const bool back = handed_back_.wait_for(lock, bound, [&] { return !HoldsLocked(header); });
+  return back ? MMSYSERR_NOERROR : WAVERR_STILLPLAYING;
+}
+
 void RecordingDevice::Deliver(const void* data, std::size_t bytes) {
   const char* from = static_cast<const char*>(data);
   std::lock_guard lock(mutex_);
@@ -175,6 +181,7 @@ void RecordingDevice::HandBackLocked(WAVEHDR* header, DWORD bytes_recorded) {
   header->dwBytesRecorded = bytes_recorded;
   header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
   PostLocked(MM_WIM_DATA, reinterpret_cast<std::intptr_t>(header), {});
+  handed_back_.notify_all();
 }
 
 void RecordingDevice::PostLocked(UINT message, std::intptr_t lparam, std::string text) {

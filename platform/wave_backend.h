@@ -42,6 +42,7 @@ class WaveInDriver {
   virtual MMRESULT Start(HWAVEIN hwi) = 0;
   virtual MMRESULT Reset(HWAVEIN hwi) = 0;
   virtual MMRESULT Close(HWAVEIN hwi) = 0;
+  virtual MMRESULT WaitForBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh, DWORD milliseconds) = 0;
 };
 
 // The layer's own driver over backend.

@@ -6,6 +6,7 @@
 #include "caps_source.h"
 #include "pulse_caps.h"
 #include "wave_audio.h"
+#include "wave_error_text.h"
 
 namespace {
 
@@ -35,17 +36,20 @@ std::unique_ptr<CapsSource> SetCapsSource(std::unique_ptr<CapsSource> source) {
 MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc) {
   if (pwoc == nullptr || cbwoc != sizeof(WAVEOUTCAPSA)) return MMSYSERR_INVALPARAM;
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
+  ClearLastWaveFailure();  // only this query's own failure may word its code
   return Current().OutCaps(pwoc);
 }
 
 MMRESULT waveInGetDevCapsA(UINT uDeviceID, WAVEINCAPSA* pwic, UINT cbwic) {
   if (pwic == nullptr || cbwic != sizeof(WAVEINCAPSA)) return MMSYSERR_INVALPARAM;
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
+  ClearLastWaveFailure();  // only this query's own failure may word its code
   return Current().InCaps(pwic);
 }
 
 MMRESULT waveOutGetVolume(UINT uDeviceID, DWORD* pdwVolume) {
   if (pdwVolume == nullptr) return MMSYSERR_INVALPARAM;
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
+  ClearLastWaveFailure();  // only this query's own failure may word its code
   return Current().OutVolume(pdwVolume);
 }

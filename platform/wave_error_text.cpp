@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "wave_audio.h"
@@ -33,9 +32,11 @@ constexpr CodeText kCodeTexts[] = {
     {WAVERR_UNPREPARED, "The buffer header is not prepared"},
 };
 
-std::mutex failure_mutex;
-MMRESULT failure_code = MMSYSERR_NOERROR;
-std::string failure_text;
+struct LastFailure {
+  MMRESULT code = MMSYSERR_NOERROR;
+  std::string text;
+};
+thread_local LastFailure last_failure;
 
 const char* FixedText(MMRESULT code) {
   for (const CodeText& entry : kCodeTexts) {
@@ -47,9 +48,8 @@ const char* FixedText(MMRESULT code) {
 }  // namespace
 
 void SetLastWaveFailure(MMRESULT code, std::string text) {
-  std::lock_guard lock(failure_mutex);
-  failure_code = code;
-  failure_text = std::move(text);
+  last_failure.code = code;
+  last_failure.text = std::move(text);
 }
 
 void ClearLastWaveFailure() { SetLastWaveFailure(MMSYSERR_NOERROR, {}); }
@@ -58,12 +58,7 @@ MMRESULT waveInGetErrorTextA(MMRESULT mmrError, char* pszText, UINT cchText) {
   if (pszText == nullptr || cchText == 0) return MMSYSERR_INVALPARAM;
   std::string text;
   MMRESULT result = MMSYSERR_NOERROR;
-  {
-    std::lock_guard lock(failure_mutex);
-    if (mmrError != MMSYSERR_NOERROR && mmrError == failure_code && !failure_text.empty()) {
-      text = failure_text;
-    }
-  }
+  if (mmrError != MMSYSERR_NOERROR && mmrError == last_failure.code) text = last_failure.text;
   if (text.empty()) {
     if (const char* fixed = FixedText(mmrError)) {
       text = fixed;

@@ -1,6 +1,7 @@
 // The waveIn calls: each goes to the driver in use, normally the layer's own, which checks the
 // arguments and then does the device's bookkeeping.
 #include <QObject>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -60,7 +61,6 @@ class LayerDriver : public WaveInDriver {
     auto device = std::make_shared<RecordingDevice>(window);
     std::unique_ptr<WaveSource> source;
     if (MMRESULT failed = backend_->Open(device, &source)) return failed;
-    ClearLastWaveFailure();
     // Complete before it is registered: from then on any call may reach it.
     const HWAVEIN handle = NewDeviceHandle();
     device->Attach(handle, std::move(source));
@@ -80,6 +80,13 @@ class LayerDriver : public WaveInDriver {
   }
   MMRESULT Start(HWAVEIN hwi) override { return DeviceCall(hwi, &RecordingDevice::Start); }
   MMRESULT Reset(HWAVEIN hwi) override { return DeviceCall(hwi, &RecordingDevice::Reset); }
+
+  MMRESULT WaitForBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh, DWORD milliseconds) override {
+    const std::shared_ptr<RecordingDevice> device = FindDevice(hwi);
+    if (!device) return MMSYSERR_INVALHANDLE;
+    if (MMRESULT bad = CheckHeader(pwh, cbwh)) return bad;
+    return device->WaitForBuffer(pwh, std::chrono::milliseconds(milliseconds));
+  }
 
   MMRESULT Close(HWAVEIN hwi) override {
     const std::shared_ptr<RecordingDevice> device = FindDevice(hwi);
@@ -120,6 +127,8 @@ std::shared_ptr<WaveInDriver> InstallWaveInDriver(std::shared_ptr<WaveInDriver> 
 
 MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
                     DWORD_PTR dwInstance, DWORD fdwOpen) {
+  // Only this open's own failure may name the cause of its code.
+  ClearLastWaveFailure();
   return Driver()->Open(phwi, uDeviceID, pwfx, dwCallback, dwInstance, fdwOpen);
 }
 
@@ -140,3 +149,7 @@ MMRESULT waveInStart(HWAVEIN hwi) { return Driver()->Start(hwi); }
 MMRESULT waveInReset(HWAVEIN hwi) { return Driver()->Reset(hwi); }
 
 MMRESULT waveInClose(HWAVEIN hwi) { return Driver()->Close(hwi); }
+
+MMRESULT waveInWaitForBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh, DWORD milliseconds) {
+  return Driver()->WaitForBuffer(hwi, pwh, cbwh, milliseconds);
+}
