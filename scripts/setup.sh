@@ -13,6 +13,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick libxcb1-dev
   fonts-liberation2 fonts-dejavu-core fontconfig
   time strace
+  locales
   python3 librsvg2-bin dpkg-dev desktop-file-utils appstream lintian groff-base
   clang libclang-rt-14-dev
 )
