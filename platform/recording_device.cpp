@@ -22,32 +22,6 @@ bool RecordingDevice::HoldsLocked(const WAVEHDR* header) const {
   return std::find(queue_.begin(), queue_.end(), header) != queue_.end();
 }
 
-bool RecordingDevice::Holds(const WAVEHDR* header) const {
-  std::lock_guard lock(mutex_);
-  return HoldsLocked(header);
-}
-
-int RecordingDevice::QueuedCount() const {
-  std::lock_guard lock(mutex_);
-  return static_cast<int>(queue_.size());
-}
-
-bool RecordingDevice::Closed() const {
-  std::lock_guard lock(mutex_);
-  return closed_;
-}
-
-bool RecordingDevice::Lost() const {
-  std::lock_guard lock(mutex_);
-  return lost_ != MMSYSERR_NOERROR;
-}
-
-std::size_t RecordingDevice::FrontRemaining() const {
-  std::lock_guard lock(mutex_);
-  if (closed_ || !started_ || queue_.empty()) return 0;
-  return queue_.front()->dwBufferLength - front_filled_;
-}
-
 MMRESULT RecordingDevice::Prepare(WAVEHDR* header) {
   std::lock_guard lock(mutex_);
   if (closed_) return MMSYSERR_INVALHANDLE;

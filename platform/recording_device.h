@@ -48,6 +48,7 @@ class RecordingDevice {
   // at once and Start answers code. Only the first call counts; none once closed.
   void Lose(MMRESULT code, const std::string& text);
 
+  // For tests only: defined with the test build's seams (tests/support), never in the programs.
   bool Holds(const WAVEHDR* header) const;
   int QueuedCount() const;
   bool Closed() const;

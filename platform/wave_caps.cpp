@@ -10,46 +10,34 @@
 
 namespace {
 
-std::unique_ptr<CapsSource>& Installed() {
-  static std::unique_ptr<CapsSource> source;
-  return source;
-}
-
-// The audio server's source is made on first use, so a program that never asks opens nothing.
-CapsSource& Current() {
-  std::unique_ptr<CapsSource>& source = Installed();
-  if (!source) source = MakePulseCaps();
-  return *source;
-}
-
 // There is one device each way: the default one, named by the mapper or by its index 0.
 bool IsDefaultDevice(UINT device_id) { return device_id == WAVE_MAPPER || device_id == 0; }
 
 }  // namespace
 
-std::unique_ptr<CapsSource> SetCapsSource(std::unique_ptr<CapsSource> source) {
-  std::unique_ptr<CapsSource> previous = std::move(Installed());
-  Installed() = std::move(source);
-  return previous;
+// Weak: the test build's seam takes its place at link time.
+__attribute__((weak)) CapsSource& CapsSourceInUse() {
+  static const std::unique_ptr<CapsSource> source = MakePulseCaps();
+  return *source;
 }
 
 MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc) {
   if (pwoc == nullptr || cbwoc != sizeof(WAVEOUTCAPSA)) return MMSYSERR_INVALPARAM;
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
   ClearLastWaveFailure();  // only this query's own failure may word its code
-  return Current().OutCaps(pwoc);
+  return CapsSourceInUse().OutCaps(pwoc);
 }
 
 MMRESULT waveInGetDevCapsA(UINT uDeviceID, WAVEINCAPSA* pwic, UINT cbwic) {
   if (pwic == nullptr || cbwic != sizeof(WAVEINCAPSA)) return MMSYSERR_INVALPARAM;
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
   ClearLastWaveFailure();  // only this query's own failure may word its code
-  return Current().InCaps(pwic);
+  return CapsSourceInUse().InCaps(pwic);
 }
 
 MMRESULT waveOutGetVolume(UINT uDeviceID, DWORD* pdwVolume) {
   if (pdwVolume == nullptr) return MMSYSERR_INVALPARAM;
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
   ClearLastWaveFailure();  // only this query's own failure may word its code
-  return Current().OutVolume(pdwVolume);
+  return CapsSourceInUse().OutVolume(pdwVolume);
 }

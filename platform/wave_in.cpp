@@ -3,7 +3,6 @@
 #include <QObject>
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 #include "recording_device.h"
 #include "recording_format.h"
@@ -100,18 +99,8 @@ class LayerDriver : public WaveInDriver {
   const std::shared_ptr<WaveBackend> backend_;
 };
 
-std::mutex driver_mutex;
-std::shared_ptr<WaveInDriver> installed_driver;
-
 // Held for the length of one call, so a driver replaced meanwhile lives until the call returns.
-std::shared_ptr<WaveInDriver> Driver() {
-  {
-    std::lock_guard lock(driver_mutex);
-    if (installed_driver) return installed_driver;
-  }
-  static const std::shared_ptr<WaveInDriver> server_driver = MakeWaveInDriver(PulseWaveBackend());
-  return server_driver;
-}
+std::shared_ptr<WaveInDriver> Driver() { return WaveInDriverInUse(); }
 
 }  // namespace
 
@@ -119,10 +108,10 @@ std::shared_ptr<WaveInDriver> MakeWaveInDriver(std::shared_ptr<WaveBackend> back
   return std::make_shared<LayerDriver>(std::move(backend));
 }
 
-std::shared_ptr<WaveInDriver> InstallWaveInDriver(std::shared_ptr<WaveInDriver> driver) {
-  std::lock_guard lock(driver_mutex);
-  installed_driver.swap(driver);
-  return driver;
+// Weak: the test build's seam takes its place at link time.
+__attribute__((weak)) std::shared_ptr<WaveInDriver> WaveInDriverInUse() {
+  static const std::shared_ptr<WaveInDriver> server_driver = MakeWaveInDriver(PulseWaveBackend());
+  return server_driver;
 }
 
 MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,

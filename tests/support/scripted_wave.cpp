@@ -7,6 +7,7 @@
 
 #include "recording_device.h"
 #include "wave_backend.h"
+#include "test_seams.h"
 
 namespace {
 
