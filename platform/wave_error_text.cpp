@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "fault_words.h"
 #include "wave_audio.h"
 
 namespace {
@@ -15,10 +16,10 @@ struct CodeText {
 
 constexpr CodeText kCodeTexts[] = {
     {MMSYSERR_NOERROR, "No error"},
-    {MMSYSERR_ERROR, "The audio system reported an error"},
+    {MMSYSERR_ERROR, fault_words::kServerError},
     {MMSYSERR_BADDEVICEID, "No recording device has that identifier"},
-    {MMSYSERR_NOTENABLED, "The audio server refused access"},
-    {MMSYSERR_ALLOCATED, "The recording device is busy"},
+    {MMSYSERR_NOTENABLED, fault_words::kAccessRefused},
+    {MMSYSERR_ALLOCATED, fault_words::kDeviceBusy},
     {MMSYSERR_INVALHANDLE, "The device handle is not open"},
     {MMSYSERR_NODRIVER, "No audio driver is installed"},
     {MMSYSERR_NOMEM, "Out of memory"},
@@ -27,7 +28,7 @@ constexpr CodeText kCodeTexts[] = {
     {MMSYSERR_INVALFLAG, "The flags are not valid"},
     {MMSYSERR_INVALPARAM, "A parameter is not valid"},
     {MMSYSERR_NODEVICE, "No audio server or recording device is available"},
-    {WAVERR_BADFORMAT, "The device records only 44100 Hz mono 16-bit PCM"},
+    {WAVERR_BADFORMAT, fault_words::kFormatRefused},
     {WAVERR_STILLPLAYING, "The device still holds buffers"},
     {WAVERR_UNPREPARED, "The buffer header is not prepared"},
 };

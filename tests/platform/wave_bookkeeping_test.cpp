@@ -23,13 +23,7 @@ class WaveBookkeeping : public ::testing::Test {
     DeliverPostedEvents();
   }
 
-  void Queue(int i) {
-    ASSERT_EQ(
-        waveInPrepareHeader(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
-        MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
-              MMSYSERR_NOERROR);
-  }
+  void Queue(int i) { ASSERT_EQ(buffers.Queue(handle, i), MMSYSERR_NOERROR); }
 
   // A handle that was valid once and is closed now.
   HWAVEIN ClosedHandle() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "live_tool.h"
+#include "own_server.h"
 #include "run_tool.h"
 #include "terminal_codes.h"
 
@@ -27,14 +28,6 @@ constexpr auto kReadingBound = 8000ms;
 constexpr auto kEndBound = 15000ms;
 // A dead server is noticed by the capture cycle, or else after five seconds without sound.
 constexpr auto kLostServerBound = 30000ms;
-
-// Runs the private server's control script, for the server in `dir` (the shared one when empty).
-int PulseScript(const std::string& args, const std::string& dir = "") {
-  const std::string env = dir.empty() ? "" : "SONIMET_PULSE_DIR='" + dir + "' ";
-  const std::string command =
-      env + "bash '" SONIMET_PULSE_SCRIPT "' " + args + " >/dev/null 2>&1";
-  return std::system(command.c_str());
-}
 
 // JSON keys compared without regard to case or underscores, so that a change of key style does
 // not hide a wrong reading.
@@ -167,38 +160,6 @@ TEST_F(SharedServer, OnATerminalOneLineIsRedrawnColouredUnlessNoColor) {
     EXPECT_EQ(HasColourCodes(out), c.colour) << out;
   }
 }
-
-// A server of the test's own, in a fresh directory, stopped and removed at the end.
-class OwnServer {
- public:
-  OwnServer() {
-    char pattern[] = "/tmp/sonimet-live-pulse-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
-  }
-  ~OwnServer() {
-    if (dir_.empty()) return;
-    PulseScript("stop", dir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  OwnServer(const OwnServer&) = delete;
-  OwnServer& operator=(const OwnServer&) = delete;
-
-  // devices "none": a server with no sink and no source.
-  bool Start(const std::string& devices = "") {
-    if (dir_.empty()) return false;
-    const std::string env = devices.empty() ? "" : "SONIMET_PULSE_DEVICES=" + devices + " ";
-    return std::system((env + "SONIMET_PULSE_DIR='" + dir_ + "' bash '" SONIMET_PULSE_SCRIPT
-                        "' start >/dev/null 2>&1")
-                           .c_str()) == 0;
-  }
-  int Script(const std::string& args) const { return PulseScript(args, dir_); }
-  // What PULSE_SERVER names; before Start, a socket with nothing listening.
-  std::string Server() const { return "unix:" + dir_ + "/native"; }
-
- private:
-  std::string dir_;
-};
 
 TEST(OwnServerLive, NoServerOrNoRecordingDeviceSaysWhyInOneLine) {
   struct Case {
