@@ -5,6 +5,8 @@
 #include <iterator>
 #include <numeric>
 
+#include "periodicity.h"
+
 namespace {
 
 constexpr int kSections = 3;
@@ -129,12 +131,20 @@ bool EvenStretchReading(const BlockAnalysis& a, std::int32_t min_span, std::int3
   return stretch.Frequency >= kLowestStableFrequency;
 }
 
-void Accept(AssistedAnalysis& result, ReadingStage stage, const BlockAnalysis& reading) {
-  result.Stage = stage;
-  result.StagePeriods = reading.Periods;
-  result.Analysis.Frequency = reading.Frequency;
-  result.Analysis.Stable = true;
+struct CrossingReading {
+  ReadingStage Stage = ReadingStage::kNone;
+  std::int32_t Periods = 0;
+  std::int32_t Span = 0;
+};
+
+CrossingReading Found(ReadingStage stage, const BlockAnalysis& reading) {
+  return {stage, reading.Periods, reading.LastCrossing - reading.FirstCrossing};
 }
+
+// Clarity of the whole-block measure needed to read: with the crossings vouching for the
+// period, and without them.
+constexpr std::int32_t kVouchedClarity = kClarityOne * 6 / 10;
+constexpr std::int32_t kUnvouchedClarity = kClarityOne * 85 / 100;
 
 }  // namespace
 
@@ -186,23 +196,13 @@ bool TrustworthyReading(const BlockAnalysis& a) {
                          AveragePeriod(a.FirstCrossing, a.LastCrossing, a.Periods));
 }
 
-AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact) {
-  AssistedAnalysis result;
-  result.Analysis = exact;
-  if (exact.Stable) {
-    result.Stage = ReadingStage::kExact;
-    result.StagePeriods = exact.Periods;
-    return result;
-  }
+namespace {
 
-  SampleBlock centred;
-  CentreBlock(block, centred);
-  BlockAnalysis coarse = centred == block ? exact : AnalyseBlock(centred);
-  if (TrustworthyReading(coarse)) {
-    Accept(result, ReadingStage::kCentred, coarse);
-    return result;
-  }
-  if (coarse.Periods < 1) return result;
+// The crossing steps, each tried when those before it found nothing: which one reads the block,
+// and the periods and span of its reading.
+CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& coarse) {
+  if (TrustworthyReading(coarse)) return Found(ReadingStage::kCentred, coarse);
+  if (coarse.Periods < 1) return {};
 
   // The corner starts at the coarse frequency of the crossings. Harmonics that cross too add
   // crossings, so the true period is longer: while the filtered signal shows longer periods, the
@@ -218,10 +218,7 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
       LowPassBlock(centred, period, filtered);
       smooth = AnalyseBlock(filtered);
     }
-    if (TrustworthyReading(smooth)) {
-      Accept(result, ReadingStage::kLowPass, smooth);
-      return result;
-    }
+    if (TrustworthyReading(smooth)) return Found(ReadingStage::kLowPass, smooth);
     if (smooth.Periods < 1) break;
     const std::int32_t longer =
         AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods);
@@ -236,35 +233,72 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
     deep_corner = 2 * AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods);
     LowPassBlock(centred, deep_corner, filtered);
     deeper = AnalyseBlock(filtered);
-    if (TrustworthyReading(deeper)) {
-      Accept(result, ReadingStage::kLowPass, deeper);
-      return result;
-    }
+    if (TrustworthyReading(deeper)) return Found(ReadingStage::kLowPass, deeper);
   }
-  if (PairedGapsReading(coarse, coarse)) {
-    Accept(result, ReadingStage::kPairedGaps, coarse);
-  } else if (PairedGapsReading(smooth, smooth)) {
-    Accept(result, ReadingStage::kPairedGaps, smooth);
-  } else if (deep_corner > 0 && EvenStretchReading(deeper, kDeepStretch, 2 * deep_corner, deeper)) {
-    // A stretch's period stays within an octave below the corner: a longer one is the rumble
-    // under the note that the low corner lets through, not the note.
-    Accept(result, ReadingStage::kEvenStretch, deeper);
-  } else if (smooth.Periods >= kMinAssistedPeriods &&
-             EvenStretchReading(smooth, kSmoothStretch, 2 * period, smooth)) {
-    Accept(result, ReadingStage::kEvenStretch, smooth);
-  } else if (smooth.Periods >= kMinAssistedPeriods && CornerShift(period / 2) > 0) {
+  BlockAnalysis pairs;
+  if (PairedGapsReading(coarse, pairs)) return Found(ReadingStage::kPairedGaps, pairs);
+  if (PairedGapsReading(smooth, smooth)) return Found(ReadingStage::kPairedGaps, smooth);
+  // A stretch's period stays within an octave below the corner: a longer one is the rumble
+  // under the note that the low corner lets through, not the note.
+  if (deep_corner > 0 && EvenStretchReading(deeper, kDeepStretch, 2 * deep_corner, deeper))
+    return Found(ReadingStage::kEvenStretch, deeper);
+  if (smooth.Periods >= kMinAssistedPeriods &&
+      EvenStretchReading(smooth, kSmoothStretch, 2 * period, smooth))
+    return Found(ReadingStage::kEvenStretch, smooth);
+  if (smooth.Periods >= kMinAssistedPeriods && CornerShift(period / 2) > 0) {
     // Low-passed at its periods and an octave below, the block is still uneven: the corner may
     // sit too low, where what is left of the note is weak beside the rumble and noise under it.
     // Once more with the corner an octave above the periods found, the 2nd harmonic damped less
     // but the fundamental hardly at all.
     LowPassBlock(centred, period / 2, filtered);
     BlockAnalysis higher = AnalyseBlock(filtered);
-    if (TrustworthyReading(higher)) {
-      Accept(result, ReadingStage::kLowPass, higher);
-    } else if (EvenStretchReading(higher, kSmoothStretch, period, higher)) {
-      Accept(result, ReadingStage::kEvenStretch, higher);
-    }
+    if (TrustworthyReading(higher)) return Found(ReadingStage::kLowPass, higher);
+    if (EvenStretchReading(higher, kSmoothStretch, period, higher))
+      return Found(ReadingStage::kEvenStretch, higher);
   }
+  return {};
+}
+
+}  // namespace
+
+AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact) {
+  AssistedAnalysis result;
+  result.Analysis = exact;
+  if (exact.Stable) {
+    result.Stage = ReadingStage::kExact;
+    result.StagePeriods = exact.Periods;
+    return result;
+  }
+
+  SampleBlock centred;
+  CentreBlock(block, centred);
+  const BlockAnalysis coarse = centred == block ? exact : AnalyseBlock(centred);
+  const CrossingReading found = ReadCrossings(centred, coarse);
+
+  // The period, searched for over the whole block and roughly known from the crossings when a
+  // step read them, is measured over the whole core: that measure gives the frequency, at the
+  // fundamental. The search does not look below 32 samples; a crossing step may have read a
+  // harmonic, from which its multiples up to the fourth do not always reach the fundamental.
+  PeriodicityBlock prepared;
+  PreparePeriodicity(centred, prepared);
+  LagClarity peak = SearchPeriod(prepared);
+  if (found.Stage != ReadingStage::kNone) {
+    const std::int32_t rough = (2 * found.Span + found.Periods) / (2 * found.Periods);
+    peak = ShorterFundamental(
+        FundamentalPeak(prepared, ClimbToPeak(prepared, rough, PeriodTolerance(rough))), peak);
+  }
+  // Crossings that read steadily vouch for a period; without them, only a clear one counts.
+  const std::int32_t needed =
+      found.Stage != ReadingStage::kNone ? kVouchedClarity : kUnvouchedClarity;
+  if (peak.Lag < kShortestPeriod || peak.Lag > kLongestPeriod || peak.Clarity < needed ||
+      !SoundFillsCore(prepared))
+    return result;
+  const float frequency = InterpolatedFrequency(prepared, peak.Lag);
+  if (frequency < kLowestStableFrequency) return result;
+  result.Stage = found.Stage != ReadingStage::kNone ? found.Stage : ReadingStage::kWholeBlock;
+  result.StagePeriods = kCoreLength / peak.Lag;
+  result.Analysis.Frequency = frequency;
+  result.Analysis.Stable = true;
   return result;
 }
 

@@ -22,6 +22,7 @@ enum class ReadingStage : std::uint8_t {
   kLowPass,      // the exact method on the centred block low-passed below the harmonics
   kPairedGaps,   // crossings two to a period, the two positions in the period clearly apart
   kEvenStretch,  // the low-passed block's longest stretch of even periods, half the core or more
+  kWholeBlock,   // no crossing step: the whole-block periodicity search alone, clearly periodic
 };
 
 inline constexpr std::int32_t kMinAssistedPeriods = 3;

@@ -26,10 +26,11 @@ void ConfigureApplication(QApplication& application) {
 int RunGuarded(const std::function<void()>& steps) {
   try {
     steps();
+    return kExitDone;
   } catch (const std::exception& error) {
     MessageBoxA(nullptr, error.what(), kApplicationTitle, MB_OK | MB_ICONERROR);
   } catch (...) {
     MessageBoxA(nullptr, "Unknown exception.", kApplicationTitle, MB_OK | MB_ICONERROR);
   }
-  return 0;
+  return kExitFailure;
 }

@@ -14,6 +14,13 @@ inline constexpr char kApplicationTitle[] = "Sonimet v" SONIMET_VERSION_SHORT;
 // pixels, so it gets one style on every desktop and faces with the designed metrics.
 void ConfigureApplication(QApplication& application);
 
+// The program's exit statuses: the run ended as the user asked, something failed (no display, an
+// error shown in a box), the command line is wrong.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
 // Runs steps; an exception that escapes is shown in the application's error box (its text, the
-// application title as caption). Returns 0 in every case.
+// application title as caption). Returns kExitDone, or kExitFailure after such a box: a script
+// that started the tuner learns that it failed.
 int RunGuarded(const std::function<void()>& steps);

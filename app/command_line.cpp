@@ -73,9 +73,10 @@ std::string CommandLineUsage() {
          "  --version   show the version and exit\n"
          "\n"
          "Qt's own options (-platform, -style, -display ...) are passed to Qt.\n"
-         "Exit status: 0, or 2 when the command line is wrong.\n";
+         "Exit status: 0 when the window was closed (or after --help, --version), 1 on a\n"
+         "failure (no display, or an error shown in a box), 2 when the command line is wrong.\n";
 }
 
 std::string CommandLineVersion() {
-  return std::string(kProgramName) + " " + SONIMET_VERSION + "\n";
+  return std::string(kProgramName) + " " + SONIMET_VERSION + "\n" + SONIMET_LICENSE_NOTICE;
 }

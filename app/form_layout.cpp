@@ -2,13 +2,16 @@
 // order the window creates them. Positions are within the parent, in pixels.
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "image.h"
 #include "main_window.h"
 #include "readout_colours.h"
+#include "readout_label.h"
 #include "shape.h"
 #include "sonimet_version.h"
 #include "track_bar.h"
@@ -42,24 +45,30 @@ Control* Place(Control* control, const char* name, Box box) {
   return control;
 }
 
+template <class LabelClass = QLabel>
 QLabel* PlainLabel(QWidget* parent, const char* name, Box box, const char* caption) {
-  auto* label = Place(new QLabel(caption, parent), name, box);
+  auto* label = Place(new LabelClass(caption, parent), name, box);
   label->setTextFormat(Qt::PlainText);
   return label;
 }
 
 // A label sized to its caption, as an auto-size label is: the address depends on the build's host,
-// so the designed width cannot be relied on to hold it.
+// so the designed width cannot be relied on to hold it. The last glyph's ink may reach past its
+// advance (the slash does), and is kept too.
 QLabel* Label(QWidget* parent, const char* name, Box box, const char* caption) {
   QLabel* label = PlainLabel(parent, name, box, caption);
-  label->resize(label->fontMetrics().horizontalAdvance(label->text()), box.height);
+  const QFontMetrics metrics = label->fontMetrics();
+  const int width = std::max(metrics.horizontalAdvance(label->text()),
+                             metrics.boundingRect(label->text()).right() + 1);
+  label->resize(width, box.height);
   return label;
 }
 
-// A readout paints its own black panel and keeps its own font and colour.
+// A readout paints its own black panel and keeps its own font and colour; a caption too wide for
+// its box is drawn smaller rather than cut.
 QLabel* Readout(QWidget* parent, const char* name, Box box, const char* caption, const QFont& font,
                 const QColor& colour, Qt::Alignment alignment) {
-  QLabel* label = PlainLabel(parent, name, box, caption);
+  QLabel* label = PlainLabel<TReadoutLabel>(parent, name, box, caption);
   label->setFont(font);
   label->setAlignment(alignment | Qt::AlignTop);
   label->setAutoFillBackground(true);

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "application.h"
 #include "command_line.h"
@@ -13,11 +14,12 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
+// What tells Qt where to show the window.
+constexpr const char* kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
 // Without a display Qt aborts with a core dump; say what is missing and leave quietly instead.
 bool DisplayAvailable() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+  for (const char* name : kDisplayVariables) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return true;
   }
@@ -46,6 +48,29 @@ class ForeignDestroyWatch : public QAbstractNativeEventFilter {
   TForm1& form_;
 };
 
+// A display that is named but cannot be reached (no X server at DISPLAY, no Wayland compositor)
+// makes Qt give up with a fatal message and abort() while the application object is made. That
+// is the same failure as no display at all: one line, exit status 1, no core dump.
+QtMessageHandler qt_handler = nullptr;
+
+void NoPlatformIsNoDisplay(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type != QtFatalMsg) {
+    qt_handler(type, context, message);
+    return;
+  }
+  // Qt's own message advises reinstalling, which does not help: name what was tried instead.
+  std::string named;
+  for (const char* name : kDisplayVariables) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    named += std::string(named.empty() ? "" : ", ") + name + "=" + value;
+  }
+  std::fprintf(stderr, "%s: no display to show the window on (none reached: %s)\n", kProgramName,
+               named.c_str());
+  std::_Exit(kExitFailure);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -58,14 +83,16 @@ int main(int argc, char* argv[]) {
   }
   if (line.Help || line.Version) {
     std::fputs((line.Help ? CommandLineUsage() : CommandLineVersion()).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? kExitDone : kExitFailure;
   }
   if (!DisplayAvailable()) {
     std::fputs("sonimet: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
                stderr);
-    return 1;
+    return kExitFailure;
   }
+  qt_handler = qInstallMessageHandler(NoPlatformIsNoDisplay);
   QApplication application(argc, argv);
+  qInstallMessageHandler(qt_handler);
   ConfigureApplication(application);
   QApplication::setWindowIcon(QIcon(":/icons/sonimet.svg"));
   return RunGuarded([&line] {

@@ -1,20 +1,37 @@
 #!/usr/bin/env python3
-"""How often the exact and the assisted readings name a note, and how often a wrong one.
+"""How often, how rightly, how precisely and how steadily the exact and the assisted readings read.
 
-Renders isolated notes of General-MIDI instruments with fluidsynth (and a few synthetic tones and
-noises with sox) into a work folder, runs `sonimet-analyse --json` with and without `--assist` on
-each file, and prints one row per instrument: the share of scored blocks with a reading and the
-share of readings that name the wrong note (octave ignored). A scored block lies wholly inside a
-note and is not its first block (the attack). On noise every reading counts as a wrong one.
+Renders isolated notes of General-MIDI instruments with fluidsynth, a few synthetic tones and
+noises with sox, and generated tones whose pitch is known exactly (harmonic-rich, weak
+fundamental, formants, odd harmonics, four crossings a period, a dominant 3rd harmonic; vibrato of
+0, +-8 and +-20 cents) into a work folder, runs `sonimet-analyse --json` with and without
+`--assist` on each file, and prints per instrument and per family:
+
+  read     share of scored blocks with a reading (exact / assisted)
+  wrong    readings the assisted steps add that name the wrong note (octave ignored)
+  oct      added readings an octave or more from the played pitch, note name right or wrong
+           (the pitch the referee hears, where it hears one, counts as played)
+  p95      95th percentile of |cents| from the reference: for instruments aubio's
+           `aubiopitch -p yin` on the same 4096-sample block (blocks it reads within a semitone),
+           for generated tones the block's true pitch range; exact readings / added readings
+  in2c     generated tones: added readings within the block's true pitch range +-2 cents
+  jump     median |cents| between consecutive readings of one held note (exact / assisted), and
+           the referee's between the same blocks: how much the sound itself moves
+
+A scored block lies wholly inside a note and is not its first block (the attack). On noise every
+reading counts as a wrong one.
 
 Usage: assist_eval.py ANALYSER WORKDIR [SOUNDFONT]
 """
 
 import json
+import math
 import os
+import random
 import struct
 import subprocess
 import sys
+import wave
 
 RATE = 44100
 BLOCK = 4096
@@ -57,6 +74,20 @@ HELD_OUT = [
     ("harmonica", 22, 60, 84),
     ("string ensemble", 48, 28, 96),
 ]
+FAMILY = {
+    "piano": "keyboard", "electric piano": "keyboard", "harpsichord": "keyboard",
+    "guitar nylon": "guitar", "guitar steel": "guitar", "guitar electric": "guitar",
+    "bass finger": "bass", "bass acoustic": "bass", "contrabass": "bass",
+    "violin": "strings", "viola": "strings", "cello": "strings", "string ensemble": "strings",
+    "flute": "woodwind", "clarinet": "woodwind", "oboe": "woodwind", "bassoon": "woodwind",
+    "alto sax": "reed", "tenor sax": "reed", "accordion": "reed", "harmonica": "reed",
+    "trumpet": "brass", "trombone": "brass", "french horn": "brass",
+    "choir aahs": "voice", "voice oohs": "voice",
+    "church organ": "organ", "drawbar organ": "organ",
+}
+# Held notes whose steadiness is looked at closely.
+STEADY = ("cello", "violin", "bassoon", "choir aahs")
+
 # sox synthesis: waveform and an effect chain, over the notes from MIDI 28 to 96.
 SYNTH = [
     ("sox sawtooth", ["sawtooth"], []),
@@ -165,6 +196,81 @@ def render_noise(work, kind, level):
     return wav
 
 
+# Generated tones of known pitch: name, partials (harmonic, amplitude), vibrato depth in cents.
+# The vibrato rate differs from tone to tone, 5 to 6.5 Hz.
+SAW = [(k, 1.0 / k) for k in range(1, 41)]
+KNOWN = [
+    ("sawtooth", SAW, 0),
+    ("weak fundamental", [(1, 0.08)] + [(k, 1.0 / (k - 1)) for k in range(2, 25)], 0),
+    ("odd harmonics", [(k, 1.0 / k) for k in range(1, 40, 2)], 0),
+    ("strong 2nd", [(1, 0.3), (2, 1.0), (3, 0.4), (4, 0.2), (5, 0.1)], 0),
+    # A bass's E1: the 3rd harmonic well above the rest.
+    ("dominant 3rd", [(1, 0.25), (2, 0.4), (3, 1.0), (4, 0.3), (5, 0.15), (6, 0.1)], 0),
+    # Trombone-like: the 3rd to 5th harmonics strong, four crossings a period.
+    ("four crossings", [(1, 0.2), (2, 0.3), (3, 0.7), (4, 1.0), (5, 0.6), (6, 0.3), (7, 0.15)], 0),
+    ("formants", "formants", 0),
+    ("sawtooth vib 8", SAW, 8),
+    ("formants vib 8", "formants", 8),
+    ("sawtooth vib 20", SAW, 20),
+    ("formants vib 20", "formants", 20),
+    ("weak fund vib 20", [(1, 0.08)] + [(k, 1.0 / (k - 1)) for k in range(2, 25)], 20),
+]
+KNOWN_KEYS = range(28, 89, 4)  # E1 to E6
+
+
+def formant_partials(hz):
+    """A sawtooth through resonances at 600 and 1400 Hz (Q 4): a voice or a bowed body."""
+    out = []
+    for k in range(1, 41):
+        gain = 0.15
+        for centre, weight in ((600.0, 1.0), (1400.0, 0.6)):
+            r = k * hz / centre
+            gain += weight / math.sqrt((1 - r * r) ** 2 + (r / 4) ** 2)
+        out.append((k, gain / k))
+    return out
+
+
+def render_known(work, name, partials, depth):
+    """One file of notes, and per note its key, vibrato depth and rate, start and end sample."""
+    path = os.path.join(work, "known_" + name.replace(" ", "_") + ".wav")
+    rng = random.Random(name)
+    hold = NOTE_TICKS * TICK
+    gap = GAP_TICKS * TICK
+    notes = []
+    for n, key in enumerate(KNOWN_KEYS):
+        start = gap + n * (hold + gap)
+        notes.append((start, start + hold, key, rng.uniform(5.0, 6.5), rng.uniform(0, 6.3)))
+    if os.path.exists(path):
+        return path, notes, depth
+    size = 2048
+    samples = bytearray()
+    for n, (start, end, key, rate, vphase) in enumerate(notes):
+        hz = 440.0 * 2 ** ((key - 69) / 12)
+        parts = formant_partials(hz) if partials == "formants" else partials
+        parts = [(k, a, rng.uniform(0, 2 * math.pi)) for k, a in parts if k * hz < 10000]
+        table = [sum(a * math.sin(2 * math.pi * k * i / size + p) for k, a, p in parts)
+                 for i in range(size)]
+        scale = 12000 / max(abs(v) for v in table)
+        table = [v * scale for v in table] + [table[0] * scale]
+        samples += b"\0\0" * (start - len(samples) // 2)
+        phase = 0.0
+        for i in range(end - start):
+            f = hz * 2 ** (depth * math.sin(2 * math.pi * rate * i / RATE + vphase) / 1200)
+            x = phase * size
+            j = int(x)
+            v = table[j] + (table[j + 1] - table[j]) * (x - j) + rng.gauss(0, 4)
+            samples += struct.pack("<h", max(-32768, min(32767, round(v))))
+            phase += f / RATE
+            phase -= math.floor(phase)
+    samples += b"\0\0" * gap
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(bytes(samples))
+    return path, notes, depth
+
+
 def readings(analyser, wav, assist):
     command = [analyser, "--json"] + (["--assist"] if assist else []) + [wav]
     out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
@@ -172,47 +278,145 @@ def readings(analyser, wav, assist):
     for line in out.splitlines():
         fields = {k.lower(): v for k, v in json.loads(line).items()}
         note = fields.get("notename") if fields.get("stable") else None
-        blocks.append((note, bool(fields.get("assisted"))))
+        blocks.append((note, bool(fields.get("assisted")), float(fields.get("frequency", 0))))
     return blocks
+
+
+def referee(wav):
+    """aubio's YIN on the same 4096-sample blocks: Hz per block, 0 where it reads nothing."""
+    out = subprocess.run(["aubiopitch", "-p", "yin", "-B", str(BLOCK), "-H", str(BLOCK),
+                          "-r", str(RATE), "-i", wav], check=True, capture_output=True,
+                         text=True).stdout
+    return [float(line.split()[1]) for line in out.splitlines() if line.strip()]
 
 
 NAMES = ["A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"]
 
 
-def score(blocks, truth):
-    """Scored blocks, readings, wrong readings; and readings and wrong ones of the further
-    steps alone."""
-    scored = read = wrong = further = further_wrong = 0
+def cents(a, b):
+    return 1200 * math.log2(a / b)
+
+
+def percentile(values, share):
+    if not values:
+        return None
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def median(values):
+    return percentile(values, 0.5)
+
+
+class Score:
+    """Counts over scored blocks for one mode."""
+
+    def __init__(self):
+        self.scored = self.read = self.added = self.added_wrong = self.added_octave = 0
+        self.errors = {"exact": [], "added": []}   # |cents| from the reference
+        self.in_range = 0                         # added readings within the true range +-2 c
+        self.known = 0                            # added readings with a true range
+        self.jumps = []
+        self.referee_jumps = []                   # the referee's, between the same blocks
+
+    def add(self, other):
+        for key in ("scored", "read", "added", "added_wrong", "added_octave", "in_range", "known"):
+            setattr(self, key, getattr(self, key) + getattr(other, key))
+        for key in self.errors:
+            self.errors[key] += other.errors[key]
+        self.jumps += other.jumps
+        self.referee_jumps += other.referee_jumps
+
+
+def score(blocks, truth, reference=None, ranges=None):
+    """truth: (start, end, key) per note; reference: Hz per block; ranges: (low, high) Hz per
+    block of the true pitch."""
+    result = Score()
     for start, end, key in truth:
         first = -(-start // BLOCK) + 1  # the first whole block of the note is the attack
         last = end // BLOCK - 1         # the last block that ends before the note is let go
+        played = 440.0 * 2 ** ((key - 69) / 12)
+        previous = None
         for b in range(first, min(last, len(blocks) - 1) + 1):
-            scored += 1
-            note, assisted = blocks[b]
-            if note is not None:
-                read += 1
-                further += assisted
-                if note != NAMES[(key - 69) % 12]:
-                    wrong += 1
-                    further_wrong += assisted
-    return scored, read, wrong, further, further_wrong
+            result.scored += 1
+            note, assisted, hz = blocks[b]
+            if note is None:
+                previous = None
+                continue
+            result.read += 1
+            if previous is not None:
+                result.jumps.append(abs(cents(hz, previous)))
+                if (reference is not None and b < len(reference) and reference[b] > 0 and
+                        reference[b - 1] > 0):
+                    result.referee_jumps.append(abs(cents(reference[b], reference[b - 1])))
+            previous = hz
+            kind = "added" if assisted else "exact"
+            if assisted:
+                result.added += 1
+                result.added_wrong += note != NAMES[(key - 69) % 12]
+                # The played key, unless the referee hears the same octave as the reading (the
+                # drawbar organ of FluidR3 sounds two octaves below its key).
+                agrees = (reference is not None and b < len(reference) and reference[b] > 0 and
+                          abs(cents(hz, reference[b])) < 600)
+                result.added_octave += abs(cents(hz, played)) >= 600 and not agrees
+            if ranges is not None:
+                low, high = ranges[b]
+                error = cents(low, hz) if hz < low else cents(hz, high) if hz > high else 0.0
+                result.errors[kind].append(abs(error))
+                if assisted:
+                    result.known += 1
+                    result.in_range += abs(error) <= 2
+            elif reference is not None and b < len(reference) and reference[b] > 0:
+                error = cents(hz, reference[b])
+                if abs(error) < 100:
+                    result.errors[kind].append(abs(error))
+    return result
 
 
 def percent(part, whole):
-    return "%6.1f" % (100.0 * part / whole) if whole else "     -"
+    return "%5.1f" % (100.0 * part / whole) if whole else "    -"
 
 
-def compare(analyser, wav, truth):
-    s, r0, w0, _, _ = score(readings(analyser, wav, False), truth)
-    _, r1, w1, f1, fw1 = score(readings(analyser, wav, True), truth)
-    return [s, r0, w0, r1, w1, f1, fw1]
+def figure(value, form="%5.1f"):
+    return form % value if value is not None else "    -"
 
 
-def print_row(name, counts):
-    s, r0, w0, r1, w1, f1, fw1 = counts
-    print("%-20s %7d | %7s %7s | %7s %7s | %7s %7s" % (
-        name, s, percent(r0, s), percent(w0, r0), percent(r1, s), percent(w1, r1),
-        percent(f1, s), percent(fw1, f1)))
+HEADER = "%-22s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s" % (
+    "set", "blocks", "read", "read", "wrong", "oct", "p95", "p95", "jump", "jump", "jump")
+SUBHEADER = "%-22s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s" % (
+    "", "", "exact", "asst", "added", "added", "exact", "added", "exact", "asst", "ref")
+
+
+def print_row(name, exact, assisted, known=False):
+    extra = ""
+    if known:
+        extra = " | in2c %s" % percent(assisted.in_range, assisted.known)
+    print("%-22s %6d | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s%s" % (
+        name, exact.scored, percent(exact.read, exact.scored),
+        percent(assisted.read, assisted.scored), percent(assisted.added_wrong, assisted.added),
+        percent(assisted.added_octave, assisted.added),
+        figure(percentile(assisted.errors["exact"], 0.95)),
+        figure(percentile(assisted.errors["added"], 0.95)),
+        figure(median(exact.jumps)), figure(median(assisted.jumps)),
+        figure(median(assisted.referee_jumps)), extra))
+
+
+def compare(analyser, wav, truth, reference=None, ranges=None):
+    exact = score(readings(analyser, wav, False), truth, reference, ranges)
+    assisted = score(readings(analyser, wav, True), truth, reference, ranges)
+    return exact, assisted
+
+
+def known_ranges(notes, depth, blocks):
+    """The true pitch range of every block: lowest and highest instantaneous frequency."""
+    ranges = [(0.0, 0.0)] * blocks
+    for start, end, key, rate, vphase in notes:
+        hz = 440.0 * 2 ** ((key - 69) / 12)
+        for b in range(start // BLOCK, min(end // BLOCK + 1, blocks)):
+            values = [depth * math.sin(2 * math.pi * rate * (i - start) / RATE + vphase)
+                      for i in range(b * BLOCK, (b + 1) * BLOCK, 64)]
+            ranges[b] = (hz * 2 ** (min(values) / 1200), hz * 2 ** (max(values) / 1200))
+    return ranges
 
 
 def main():
@@ -222,28 +426,66 @@ def main():
     soundfont = sys.argv[3] if len(sys.argv) > 3 else "/usr/share/sounds/sf2/FluidR3_GM.sf2"
     os.makedirs(work, exist_ok=True)
 
-    header = "%-20s %7s | %7s %7s | %7s %7s | %7s %7s" % (
-        "set", "blocks", "exact", "wrong", "assist", "wrong", "steps", "wrong")
-    print("reading share and wrong-note share of the readings, in percent; \"steps\": the "
-          "readings the assisted mode adds, and how many of them are wrong")
+    print(__doc__.split("Usage")[0].strip())
+    families = {}
     groups = [("instruments (%s)" % os.path.basename(soundfont), INSTRUMENTS),
               ("held out", HELD_OUT)]
+    steady = Score(), Score()
     for title, rows in groups:
         print("\n" + title)
-        print(header)
-        total = [0] * 7
+        print(HEADER)
+        print(SUBHEADER)
+        total = Score(), Score()
         for name, program, low, high in rows:
             wav, truth = render_instrument(work, soundfont, name, program, low, high)
-            counts = compare(analyser, wav, truth)
-            total = [t + c for t, c in zip(total, counts)]
-            print_row(name, counts)
-        print_row("all", total)
+            counts = compare(analyser, wav, truth, reference=referee(wav))
+            for t, c in zip(total, counts):
+                t.add(c)
+            family = families.setdefault(FAMILY[name], (Score(), Score()))
+            for t, c in zip(family, counts):
+                t.add(c)
+            if name in STEADY:
+                for t, c in zip(steady, counts):
+                    t.add(c)
+            print_row(name, *counts)
+        print_row("all", *total)
+
+    print("\nfamilies")
+    print(HEADER)
+    print(SUBHEADER)
+    overall = Score(), Score()
+    for family in sorted(families):
+        for t, c in zip(overall, families[family]):
+            t.add(c)
+        print_row(family, *families[family])
+    print_row("all instruments", *overall)
+    print_row("cello+violin+bsn+choir", *steady)
+
+    print("\ngenerated tones of known pitch (p95: cents outside the block's true pitch range)")
+    print(HEADER)
+    print(SUBHEADER)
+    still, total = (Score(), Score()), (Score(), Score())
+    for name, partials, depth in KNOWN:
+        wav, notes, depth = render_known(work, name, partials, depth)
+        with wave.open(wav) as w:
+            blocks = w.getnframes() // BLOCK
+        truth = [(start, end, key) for start, end, key, _, _ in notes]
+        counts = compare(analyser, wav, truth, ranges=known_ranges(notes, depth, blocks))
+        for t, c in zip(total, counts):
+            t.add(c)
+        if depth == 0:
+            for t, c in zip(still, counts):
+                t.add(c)
+        print_row(name, *counts, known=True)
+    print_row("all, no vibrato", *still, known=True)
+    print_row("all", *total, known=True)
 
     print("\nsox tones")
-    print(header)
-    for name, wave, effects in SYNTH:
-        wav, truth = render_synth(work, name, wave, effects)
-        print_row(name, compare(analyser, wav, truth))
+    print(HEADER)
+    print(SUBHEADER)
+    for name, wave_kind, effects in SYNTH:
+        wav, truth = render_synth(work, name, wave_kind, effects)
+        print_row(name, *compare(analyser, wav, truth, reference=referee(wav)))
 
     print("\nnoise: blocks with a reading (none wanted)")
     print("%-20s %7s | %7s | %7s" % ("noise", "blocks", "exact", "assist"))
@@ -253,8 +495,8 @@ def main():
             exact = readings(analyser, wav, False)
             assisted = readings(analyser, wav, True)
             print("%-20s %7d | %7d | %7d" % ("%s %g" % (kind, level), len(exact),
-                                             sum(note is not None for note, _ in exact),
-                                             sum(note is not None for note, _ in assisted)))
+                                             sum(note is not None for note, _, _ in exact),
+                                             sum(note is not None for note, _, _ in assisted)))
 
 
 if __name__ == "__main__":

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# How the assisted reading does on real instruments: renders isolated notes of General-MIDI
-# instruments with fluidsynth (FluidR3 GM soundfont), synthetic tones and noise with sox, and
-# prints per instrument the share of blocks read and of readings naming the wrong note, for the
-# exact and for the assisted method (bench/assist_eval.py says what is scored).
+# How the assisted reading does on real instruments and on tones of known pitch: renders isolated
+# notes of General-MIDI instruments with fluidsynth (FluidR3 GM soundfont), synthetic tones and
+# noise with sox, and generated tones whose pitch is known exactly, and prints per instrument and
+# per family the share of blocks read, wrong notes and octaves among the added readings, their
+# precision against aubio's YIN (or the true pitch) and their steadiness, for the exact and for
+# the assisted method (bench/assist_eval.py says what is scored).
 #
 # Usage: bench/assist_eval.sh [WORKDIR]   (needs build/tools/sonimet-analyse; not run by CI)
 # The rendered sound (about 150 MB) is kept in WORKDIR (default /tmp/sonimet-assist-eval) and
-# reused; remove it to render afresh. Installs fluidsynth, fluid-soundfont-gm and sox when missing
-# (as root on Debian).
-# Goals: assisted reads >= 80 % of the scored blocks with <= 0.3 % wrong notes; no reading on noise.
+# reused; remove it to render afresh. Installs fluidsynth, fluid-soundfont-gm, sox and aubio-tools
+# when missing (as root on Debian).
+# Goals: assisted reads >= 95 % of the scored blocks (>= 90 % in every family); <= 0.2 % of the
+# added readings name a wrong note and <= 1 % are octaves off; on tones of known pitch >= 98 % of
+# added readings lie within the true range +-2 cents; added readings agree with aubio within
+# 2 cents of the exact readings' 95th percentile; median jump <= 3 cents on held notes; no
+# reading on noise.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,9 +27,9 @@ analyser=${SONIMET_ANALYSE:-$here/build/tools/sonimet-analyse}
 
 soundfonts=/usr/share/sounds/sf2
 if ! command -v fluidsynth >/dev/null || ! command -v sox >/dev/null ||
-   [ ! -f "$soundfonts/FluidR3_GM.sf2" ]; then
-  echo "assist_eval: installing fluidsynth, fluid-soundfont-gm and sox" >&2
-  apt-get install -y fluidsynth fluid-soundfont-gm sox >/dev/null
+   ! command -v aubiopitch >/dev/null || [ ! -f "$soundfonts/FluidR3_GM.sf2" ]; then
+  echo "assist_eval: installing fluidsynth, fluid-soundfont-gm, sox and aubio-tools" >&2
+  apt-get install -y fluidsynth fluid-soundfont-gm sox aubio-tools >/dev/null
 fi
 
 python3 "$here/bench/assist_eval.py" "$analyser" "$work" "$soundfonts/FluidR3_GM.sf2"

@@ -56,6 +56,33 @@ SampleBlock Glide() {
   return b;
 }
 
+// A D3 whose 3rd to 5th harmonics outweigh the fundamental: four crossings a period, uneven.
+SampleBlock FourCrossings() {
+  SampleBlock b{};
+  const double amplitude[] = {1000, 1500, 3500, 5000, 3000, 1500};
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = 2 * std::numbers::pi * 146.83 * static_cast<double>(i) / kSampleRate;
+    double v = 0;
+    for (int k = 0; k < 6; ++k) v += amplitude[k] * std::sin((k + 1) * t + k);
+    b[i] = static_cast<std::int16_t>(v);
+  }
+  return b;
+}
+
+// An E1 whose 3rd harmonic dominates: the longest periods measured.
+SampleBlock LowE() {
+  SampleBlock b{};
+  const double amplitude[] = {2000, 3000, 9000, 3000, 1500};
+  const double phase[] = {0, 2.5, 0.7, 1.9, 4};
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = 2 * std::numbers::pi * 41.2 * static_cast<double>(i) / kSampleRate;
+    double v = 0;
+    for (int k = 0; k < 5; ++k) v += amplitude[k] * std::sin((k + 1) * t + phase[k]);
+    b[i] = static_cast<std::int16_t>(v);
+  }
+  return b;
+}
+
 void AnalyseTone(benchmark::State& state) {
   const SampleBlock b = Sine(440, 10000);
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlock(b));
@@ -81,15 +108,22 @@ void AssistedPairs(benchmark::State& state) {
   const SampleBlock b = Harmonic(2);
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
 }
-// White noise is refused by every step; its corners lie so high that two passes would filter
-// nothing and are skipped.
+// White noise is refused by every step and by the whole-block measure.
 void AssistedNoise(benchmark::State& state) {
   const SampleBlock b = Noise();
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
 }
-// Through every step, refused by all: among the longest paths.
+// Through every step and the whole-block measure, refused by all: among the longest paths.
 void AssistedGlide(benchmark::State& state) {
   const SampleBlock b = Glide();
+  for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
+}
+void AssistedFourCrossings(benchmark::State& state) {
+  const SampleBlock b = FourCrossings();
+  for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
+}
+void AssistedLowE(benchmark::State& state) {
+  const SampleBlock b = LowE();
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
 }
 void NameNote440(benchmark::State& state) {
@@ -119,6 +153,8 @@ BENCHMARK(AssistedLowPass);
 BENCHMARK(AssistedPairs);
 BENCHMARK(AssistedNoise);
 BENCHMARK(AssistedGlide);
+BENCHMARK(AssistedFourCrossings);
+BENCHMARK(AssistedLowE);
 BENCHMARK(NameNote440);
 BENCHMARK(NameNoteMiddleC);
 BENCHMARK_MAIN();

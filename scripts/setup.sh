@@ -1,7 +1,21 @@
 #!/usr/bin/env bash
 # Installs every Debian package Sonimet needs to build, run and test.
 # Idempotent: installs only what is missing; runs apt-get update only then.
+#
+# Usage: scripts/setup.sh [--arch arm64|armhf]
+# With --arch, also what scripts/package.sh --arch needs to cross-build the package for that Debian
+# architecture (a Raspberry Pi): the architecture added to dpkg, the libraries' development
+# packages for it, the cross compiler, and qemu-user to run what it builds.
 set -euo pipefail
+
+cross_arch=
+if [ "${1:-}" = --arch ]; then
+  cross_arch=${2:?"--arch needs arm64 or armhf"}
+  case $cross_arch in
+    arm64 | armhf) ;;
+    *) echo "setup: --arch takes arm64 or armhf, not '$cross_arch'" >&2; exit 2 ;;
+  esac
+fi
 
 packages=(
   build-essential cmake pkg-config
@@ -21,6 +35,18 @@ packages=(
 # 64-bit x86 machine; on a Raspberry Pi the native compiler is enough.
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
   packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-12-multilib qemu-user)
+fi
+
+# The cross compilers' names follow GNU's triplets, the libraries Debian's architectures.
+if [ -n "$cross_arch" ]; then
+  case $cross_arch in
+    arm64) triplet=aarch64-linux-gnu ;;
+    armhf) triplet=arm-linux-gnueabihf ;;
+  esac
+  packages+=("g++-$triplet" qemu-user qt6-base-dev-tools)
+  for p in qt6-base-dev libpulse-dev libsndfile1-dev libsamplerate0-dev libxcb1-dev; do
+    packages+=("$p:$cross_arch")
+  done
 fi
 
 missing=()
@@ -44,5 +70,8 @@ fi
 
 echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+if [ -n "$cross_arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$cross_arch"; then
+  $SUDO dpkg --add-architecture "$cross_arch"
+fi
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -57,12 +57,13 @@ struct ProgramRun {
   QString out, err;
 };
 
-// The built program, with no display to connect to.
-ProgramRun RunWithoutDisplay(const QStringList& args) {
+// The built program, with no display to connect to; or with DISPLAY naming one that nobody serves.
+ProgramRun RunWithoutDisplay(const QStringList& args, const QString& display = {}) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     environment.remove(name);
+  if (!display.isEmpty()) environment.insert("DISPLAY", display);
   process.setProcessEnvironment(environment);
   process.start(SONIMET_PATH, args);
   EXPECT_TRUE(process.waitForFinished(30000)) << "the program did not end";
@@ -78,19 +79,27 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplayAndStrangersExitWithTwo) {
   EXPECT_TRUE(help.out.contains("--assist")) << help.out.toStdString();
   EXPECT_EQ(help.err, "");
 
+  EXPECT_TRUE(help.out.contains("Exit status: 0")) << help.out.toStdString();
+
   const ProgramRun version = RunWithoutDisplay({"--version"});
   EXPECT_EQ(version.exit_code, 0) << version.err.toStdString();
-  EXPECT_EQ(version.out, QString("sonimet %1\n").arg(SONIMET_VERSION));
+  EXPECT_TRUE(version.out.startsWith(QString("sonimet %1\n").arg(SONIMET_VERSION)))
+      << version.out.toStdString();
+  EXPECT_TRUE(version.out.contains("License GPL-3.0-or-later")) << version.out.toStdString();
 
   const ProgramRun unknown = RunWithoutDisplay({"--assist", "--loud"});
   EXPECT_EQ(unknown.exit_code, 2);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err, "sonimet: unknown option '--loud' (try 'sonimet --help')\n");
 
-  // Usable options without a display still end at the missing display, not before.
-  const ProgramRun assist = RunWithoutDisplay({"--assist"});
-  EXPECT_EQ(assist.exit_code, 1);
-  EXPECT_TRUE(assist.err.contains("no display")) << assist.err.toStdString();
+  // Usable options without a display still end at the missing display, not before; a display
+  // that is named but not there is as missing, and ends the same way rather than in abort().
+  for (const QString& display : {QString(), QString(":7319")}) {
+    SCOPED_TRACE("DISPLAY=" + display.toStdString());
+    const ProgramRun assist = RunWithoutDisplay({"--assist"}, display);
+    EXPECT_EQ(assist.exit_code, 1);
+    EXPECT_TRUE(assist.err.contains("sonimet: no display")) << assist.err.toStdString();
+  }
 }
 
 }  // namespace

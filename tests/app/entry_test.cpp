@@ -1,5 +1,6 @@
 // The guard around the program's run: an escaping exception is shown with the application title
-// ("Sonimet v1.3") as caption and the error icon, and the program still ends with 0.
+// ("Sonimet v1.3") as caption and the error icon, and the program then ends with status 1, so
+// that whoever started it learns it failed; a clean run ends with 0.
 #include <stdexcept>
 
 #include "application.h"
@@ -7,22 +8,23 @@
 
 namespace {
 
-TEST(EntryTest, ExceptionIsShownAndTheRunEndsWithZero) {
+TEST(EntryTest, ExceptionIsShownAndTheRunEndsWithOne) {
   struct Case {
     const char* name;
     std::function<void()> steps;
     const char* shown;  // nullptr: no box
+    int status;
   };
   const Case kCases[] = {
-      {"no exception", [] {}, nullptr},
+      {"no exception", [] {}, nullptr, 0},
       {"standard exception", [] { throw std::runtime_error("Out of resources"); },
-       "Out of resources"},
-      {"anything else", [] { throw 42; }, "Unknown exception."},
+       "Out of resources", 1},
+      {"anything else", [] { throw 42; }, "Unknown exception.", 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     RecordedBoxes boxes;
-    EXPECT_EQ(RunGuarded(c.steps), 0);
+    EXPECT_EQ(RunGuarded(c.steps), c.status);
     if (c.shown == nullptr) {
       EXPECT_TRUE(boxes.boxes().empty());
       continue;

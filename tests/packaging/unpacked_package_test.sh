@@ -44,6 +44,7 @@ expected=(
   usr/share/man/man1/sonimet-analyse.1.gz
   usr/share/doc/sonimet/copyright
   usr/share/doc/sonimet/changelog.gz
+  usr/share/doc/sonimet/README.md
 )
 sizes=(16 32 48 64 128 256)
 for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/sonimet.png"); done
@@ -64,7 +65,8 @@ done
 
 # The libraries the programs link come from dpkg-shlibdeps, the plugins from the build.
 depends=$(dpkg-deb --field "$deb" Depends)
-for package in libqt6widgets6 libpulse0 libsndfile1 libsamplerate0 qt6-qpa-plugins libqt6svg6; do
+for package in libqt6widgets6 libpulse0 libsndfile1 libsamplerate0 qt6-qpa-plugins libqt6svg6 \
+  fonts-liberation2; do
   [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
     fail "Depends lacks $package: $depends"
 done
@@ -89,8 +91,23 @@ else
   echo "note: groff is missing, the manual pages were not formatted"
 fi
 
+# One licence everywhere it is stated: the copyright file (machine-readable), the AppStream
+# metadata and both programs' --version.
+copyright=$root/usr/share/doc/sonimet/copyright
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: GPL-3+' "$copyright" || fail "the copyright file does not grant GPL-3+"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "the metainfo's project_license is not GPL-3.0-or-later"
+
 output=$("$root/usr/bin/sonimet-analyse" --version) || fail "the unpacked sonimet-analyse failed"
-[ "$output" = "sonimet-analyse $version" ] || fail "--version printed '$output'"
+[ "$(head -n1 <<<"$output")" = "sonimet-analyse $version" ] || fail "--version printed '$output'"
+for program in sonimet sonimet-analyse; do
+  licence=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version | grep '^License') ||
+    fail "$program --version names no licence"
+  [[ $licence == "License GPL-3.0-or-later:"* ]] || fail "$program --version: $licence"
+done
+output=$(head -n1 <<<"$output")
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; package contents:"

@@ -297,7 +297,9 @@ TEST(AnalyseErrors, HelpAndVersionGoToStandardOutput) {
 
   const ToolRun version = RunTool({"--version"});
   EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Out, std::string("sonimet-analyse ") + SONIMET_VERSION + "\n");
+  EXPECT_EQ(version.Out.rfind(std::string("sonimet-analyse ") + SONIMET_VERSION + "\n", 0), 0u)
+      << version.Out;
+  EXPECT_NE(version.Out.find("License GPL-3.0-or-later"), std::string::npos) << version.Out;
 }
 
 }  // namespace

@@ -132,4 +132,6 @@ std::string UsageText() {
          "recording failed, 2 when the command line is wrong.\n";
 }
 
-std::string VersionText() { return std::string(kToolName) + " " + SONIMET_VERSION + "\n"; }
+std::string VersionText() {
+  return std::string(kToolName) + " " + SONIMET_VERSION + "\n" + SONIMET_LICENSE_NOTICE;
+}

@@ -1,0 +1,255 @@
+#include "periodicity.h"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+#include <utility>
+
+#include "extended_float.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Sum of a[i] * b[i], i < n. Samples lie within +-32767, so a pair of products fits 32 bits.
+std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
+  std::int64_t sum = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i pairs = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    const __m128i sign = _mm_srai_epi32(pairs, 31);
+    acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(pairs, sign));
+    acc = _mm_add_epi64(acc, _mm_unpackhi_epi32(pairs, sign));
+  }
+  alignas(16) std::int64_t lanes[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  sum = lanes[0] + lanes[1];
+#endif
+  for (; i < n; ++i) sum += std::int32_t{a[i]} * b[i];
+  return sum;
+}
+
+// 2r / m in units of 2^-20, |2r| <= m. Both are shifted down to 42 bits first so that the
+// scaled numerator fits 64 bits; the shift is the same on every CPU.
+std::int32_t ClarityOf(std::int64_t r, std::int64_t m) {
+  if (m <= 0) return 0;
+  const int shift = std::max(0, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(m))) - 42);
+  const std::int64_t numerator = (2 * r) >> shift, denominator = m >> shift;
+  if (denominator == 0) return 0;
+  return static_cast<std::int32_t>(numerator * kClarityOne / denominator);
+}
+
+// Sum of squares of the core samples [begin, end), counted from the core's start.
+std::int64_t Squares(const PeriodicityBlock& b, std::int32_t begin, std::int32_t end) {
+  return b.SquaresBefore[end] - b.SquaresBefore[begin];
+}
+
+const std::int16_t* Core(const PeriodicityBlock& b) { return b.Samples.data() + kCoreBegin; }
+
+// The coarse search steps 8 samples: the core averaged in eights, clarity over its lags.
+constexpr int kCoarseStep = 8;
+constexpr int kCoarseLength = kCoreLength / kCoarseStep;
+constexpr int kCoarseLongest = kLongestLag / kCoarseStep;
+// A coarse peak comes near the highest when it falls short of it by a quarter at most.
+constexpr int kNearHighestShift = 2;
+
+// Shortfall from exact repetition that still counts as repeating as well as the best lag: twice
+// the best one's, and this.
+constexpr std::int32_t kRepetitionSlack = kClarityOne / 50;
+constexpr std::int32_t kMostParts = 8;
+
+// A part of the core with less than a sixteenth of its share of the core's energy (a quarter of
+// the level) is one where the note has not begun or has ended.
+constexpr std::int32_t kCoreParts = 8;
+constexpr std::int64_t kQuietPart = 16;
+
+// The clarity at the top of the parabola through three lags' clarities, the middle one highest:
+// a short period's peak falls between whole samples, and its harmonics' clarity drops quickly
+// beside it, so the whole-sample value would favour a multiple of the period.
+std::int32_t PeakClarity(std::int32_t before, std::int32_t at, std::int32_t after) {
+  const std::int64_t curvature = 2 * std::int64_t{at} - before - after;
+  if (curvature <= 0 || before > at || after > at) return at;
+  const std::int64_t slope = std::int64_t{before} - after;
+  const std::int64_t top = at + slope * slope / (8 * curvature);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(top, kClarityOne));
+}
+
+}  // namespace
+
+void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared) {
+  std::transform(block.begin(), block.end(), prepared.Samples.begin(),
+                 [](std::int16_t s) { return std::max(s, std::int16_t{-32767}); });
+  const std::int16_t* core = Core(prepared);
+  std::int64_t sum = 0;
+  prepared.SquaresBefore[0] = 0;
+  for (int i = 0; i < kCoreLength; ++i) {
+    sum += std::int32_t{core[i]} * core[i];
+    prepared.SquaresBefore[i + 1] = sum;
+  }
+  std::fill(std::begin(prepared.Clarities), std::end(prepared.Clarities),
+            PeriodicityBlock::kUnknown);
+}
+
+std::int32_t Clarity(const PeriodicityBlock& b, std::int32_t lag) {
+  std::int32_t& known = b.Clarities[lag];
+  if (known != PeriodicityBlock::kUnknown) return known;
+  const std::int32_t pairs = kCoreLength - lag;
+  const std::int16_t* core = Core(b);
+  const std::int64_t r = DotProduct(core, core + lag, pairs);
+  const std::int64_t m = Squares(b, 0, pairs) + Squares(b, lag, kCoreLength);
+  known = ClarityOf(r, m);
+  return known;
+}
+
+LagClarity ClimbToPeak(const PeriodicityBlock& b, std::int32_t start, std::int32_t reach) {
+  const std::int32_t low = std::max(kShortestPeriod, start - reach);
+  const std::int32_t high = std::min(kLongestLag, start + reach);
+  if (low > high) return {};
+  std::int32_t lag = std::clamp(start, low, high);
+  std::int32_t at = Clarity(b, lag);
+  std::int32_t before = lag > kShortestPeriod ? Clarity(b, lag - 1) : at;
+  std::int32_t after = lag < kLongestLag ? Clarity(b, lag + 1) : at;
+  // Climb while a neighbour within reach repeats better.
+  while (true) {
+    if (before > at && lag - 1 >= low) {
+      after = at;
+      at = before;
+      --lag;
+      before = lag > kShortestPeriod ? Clarity(b, lag - 1) : at;
+    } else if (after > at && lag + 1 <= high) {
+      before = at;
+      at = after;
+      ++lag;
+      after = lag < kLongestLag ? Clarity(b, lag + 1) : at;
+    } else {
+      break;
+    }
+  }
+  return {lag, PeakClarity(before, at, after)};
+}
+
+LagClarity SearchPeriod(const PeriodicityBlock& b) {
+  std::int16_t coarse[kCoarseLength];
+  std::int64_t squares_before[kCoarseLength + 1];
+  const std::int16_t* core = Core(b);
+  squares_before[0] = 0;
+  for (int j = 0; j < kCoarseLength; ++j) {
+    std::int32_t sum = 0;
+    for (int k = 0; k < kCoarseStep; ++k) sum += core[j * kCoarseStep + k];
+    coarse[j] = static_cast<std::int16_t>(sum / kCoarseStep);  // within +-32767
+    squares_before[j + 1] = squares_before[j] + std::int32_t{coarse[j]} * coarse[j];
+  }
+  // Past the first dip below zero (the lobe around lag 0 is no period), the peaks of the
+  // lags not shorter than the search's shortest period; the first that comes near the highest.
+  // The 8-sample steps miss the top of a peak by up to 4 samples, which for a short period costs
+  // much of its clarity, so the highest itself may be a multiple of the period.
+  std::int32_t clarity[kCoarseLongest + 2] = {};
+  std::int32_t highest = 0, dip = 0;
+  for (int lag = 1; lag <= kCoarseLongest + 1; ++lag) {
+    const int pairs = kCoarseLength - lag;
+    const std::int64_t r = DotProduct(coarse, coarse + lag, pairs);
+    const std::int64_t m = squares_before[pairs] + (squares_before[kCoarseLength] -
+                                                    squares_before[lag]);
+    clarity[lag] = ClarityOf(r, m);
+    if (dip == 0 && clarity[lag] < 0) dip = lag;
+    if (dip != 0 && lag * kCoarseStep >= kShortestSearchedPeriod && lag <= kCoarseLongest)
+      highest = std::max(highest, clarity[lag]);
+  }
+  if (dip == 0) return {};
+  // The first peak that comes near the highest, and the highest.
+  std::int32_t first_lag = 0, highest_lag = 0;
+  for (int lag = std::max(dip + 1, kShortestSearchedPeriod / kCoarseStep); lag <= kCoarseLongest;
+       ++lag) {
+    const bool peak = clarity[lag] > clarity[lag - 1] && clarity[lag] >= clarity[lag + 1];
+    if (!peak || clarity[lag] <= 0) continue;
+    if (first_lag == 0 && clarity[lag] >= highest - (highest >> kNearHighestShift)) first_lag = lag;
+    if (highest_lag == 0 && clarity[lag] == highest) highest_lag = lag;
+  }
+  if (first_lag == 0) return {};
+  const LagClarity first =
+      FundamentalPeak(b, ClimbToPeak(b, first_lag * kCoarseStep, kCoarseStep + 2));
+  if (highest_lag == 0 || highest_lag == first_lag) return first;
+  return ShorterFundamental(
+      first, FundamentalPeak(b, ClimbToPeak(b, highest_lag * kCoarseStep, kCoarseStep + 2)));
+}
+
+bool RepeatsNearlyAsWell(LagClarity candidate, std::int32_t best) {
+  // Whole-sample lags meet a short period's narrow peak less well: the shorter the lag, the more
+  // its clarity may fall short of the peak's.
+  const std::int32_t slack = kRepetitionSlack + kClarityOne / std::max(candidate.Lag, 1);
+  return kClarityOne - candidate.Clarity <= 2 * (kClarityOne - best) + slack;
+}
+
+LagClarity FundamentalPeak(const PeriodicityBlock& b, LagClarity peak) {
+  if (peak.Lag == 0) return peak;
+  // Candidates from the shortest: the peak's parts down to an eighth, the peak, its multiples.
+  // The coarse search may land on a multiple of a period that its 8-sample steps sample too
+  // sparsely (below 64 samples); longer periods it finds themselves.
+  LagClarity candidates[kMostParts + 3];
+  int count = 0;
+  for (std::int32_t part = kMostParts; part >= 2; --part) {
+    const std::int32_t lag = (peak.Lag + part / 2) / part;
+    if (lag >= kShortestPeriod && (part <= 4 || lag < 2 * kShortestSearchedPeriod))
+      candidates[count++] = ClimbToPeak(b, lag, 2 + lag / 50);
+  }
+  candidates[count++] = peak;
+  for (std::int32_t times = 2; times <= 4 && times * peak.Lag <= kLongestLag; ++times)
+    candidates[count++] = ClimbToPeak(b, times * peak.Lag, times + times * peak.Lag / 100);
+  std::int32_t best = 0;
+  for (int k = 0; k < count; ++k) best = std::max(best, candidates[k].Clarity);
+  for (int k = 0; k < count; ++k) {
+    if (RepeatsNearlyAsWell(candidates[k], best)) return candidates[k];
+  }
+  return peak;
+}
+
+LagClarity ShorterFundamental(LagClarity a, LagClarity b) {
+  if (a.Lag == 0) return b;
+  if (b.Lag == 0) return a;
+  if (b.Lag < a.Lag) std::swap(a, b);
+  return RepeatsNearlyAsWell(a, std::max(a.Clarity, b.Clarity)) ? a : b;
+}
+
+bool SoundFillsCore(const PeriodicityBlock& b) {
+  constexpr std::int32_t kPart = kCoreLength / kCoreParts;
+  const std::int64_t whole = Squares(b, 0, kCoreLength);
+  for (std::int32_t k = 0; k < kCoreParts; ++k) {
+    if (Squares(b, k * kPart, (k + 1) * kPart) * kCoreParts * kQuietPart < whole) return false;
+  }
+  return whole > 0;
+}
+
+float InterpolatedFrequency(const PeriodicityBlock& b, std::int32_t lag) {
+  const std::int16_t* core = Core(b);
+  // Square differences over one window of pairs for all three lags, so that they compare.
+  auto differences = [&](std::int32_t centre, std::int64_t d[3]) {
+    const std::int32_t pairs = kCoreLength - (centre + 1);
+    for (int k = 0; k < 3; ++k) {
+      const std::int32_t t = centre - 1 + k;
+      d[k] = Squares(b, 0, pairs) + Squares(b, t, t + pairs) -
+             2 * DotProduct(core, core + t, pairs);
+    }
+  };
+  std::int64_t d[3];
+  for (int moves = 0;; ++moves) {
+    if (lag - 1 < kShortestPeriod || lag + 1 > kLongestLag) return 0.0f;
+    differences(lag, d);
+    if (d[1] <= d[0] && d[1] <= d[2]) break;
+    if (moves == 2) return 0.0f;
+    lag += d[0] < d[2] ? -1 : 1;
+  }
+  // Vertex at lag + (d0 - d2) / (2 (d0 - 2 d1 + d2)); the frequency 44100 * 2c / (2 lag c + b)
+  // with c = d0 - 2 d1 + d2 and b = d0 - d2. Every term fits 63 bits: d < 2^44, lag < 2^11.
+  const std::int64_t curvature = d[0] - 2 * d[1] + d[2];
+  if (curvature <= 0) return 0.0f;
+  const std::int64_t slope = d[0] - d[2];
+  const std::int64_t period_times = 2 * lag * curvature + slope;
+  // Quotient to a 64-bit significand, then rounded to float, as the exact readings are.
+  return ExtendedToFloat(ExtendedDivide(ExtendedFromInteger(2 * curvature * kSampleRate),
+                                        ExtendedFromInteger(period_times)));
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Debian package twice from scratch in scripts/package.sh's build tree (emptied
+# first), the second time without ccache so that the compiler runs again, and compares the two
+# packages byte for byte. When they differ, it says which members of the package and which files
+# in it differ. The second package stays in the build tree.
+#
+# Usage: scripts/reproducible_check.sh [--arch arm64|armhf]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-package${2:+-$2}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+for run in first second; do
+  rm -rf "$build"
+  start=$SECONDS
+  if [ "$run" = second ]; then export CCACHE_DISABLE=1; fi
+  deb=$(bash scripts/package.sh "$@" "$build" 2>"$out/$run.err" | tee "$out/$run.log" | tail -n1) || {
+    cat "$out/$run.log" "$out/$run.err"
+    echo "FAIL: scripts/package.sh failed on the $run build" >&2
+    exit 1
+  }
+  cp "$deb" "$out/$run.deb"
+  echo "$run build: $(basename "$deb"), $((SECONDS - start)) s"
+done
+
+if cmp -s "$out/first.deb" "$out/second.deb"; then
+  echo "ok: the two builds are the same bytes ($(sha256sum <"$out/first.deb" | cut -c1-16)...)"
+  exit 0
+fi
+echo "FAIL: the two builds differ" >&2
+for run in first second; do
+  mkdir -p "$out/$run"
+  (cd "$out/$run" && ar x "../$run.deb" && mkdir data control &&
+    tar -xf data.tar.* -C data && tar -xf control.tar.* -C control)
+  (cd "$out/$run" && sha256sum debian-binary control.tar.* data.tar.* >"../$run.members")
+done
+diff "$out/first.members" "$out/second.members" || true
+diff -r "$out/first/control" "$out/second/control" || true
+diff -rq "$out/first/data" "$out/second/data" || true
+(cd "$out/first" && tar -tvf data.tar.*) >"$out/first.list"
+(cd "$out/second" && tar -tvf data.tar.*) >"$out/second.list"
+diff "$out/first.list" "$out/second.list" | head -20 || true
+exit 1
