@@ -68,8 +68,9 @@ void BandMasks(const SampleBlock& block, int base, std::int16_t threshold, std::
   }
 #else
   for (int k = 0; k < kWord; ++k) {
-    below |= std::uint64_t{block[base + k] < -threshold} << k;
-    above |= std::uint64_t{block[base + k] > threshold} << k;
+    const std::int16_t sample = block[static_cast<std::size_t>(base + k)];
+    below |= std::uint64_t{sample < -threshold} << k;
+    above |= std::uint64_t{sample > threshold} << k;
   }
 #endif
 }
@@ -114,10 +115,6 @@ bool PeriodsAreEven(const BlockAnalysis& a) {
 }
 
 }  // namespace
-
-std::int32_t RmsLevel(const SampleBlock& block, int begin, int end) {
-  return IntegerSqrt(SumOfSquares(block, begin, end) / (end - begin));
-}
 
 // 30 % rounded down, one less at positive multiples of 10: the product with the double nearest 0.3
 // (just below it) falls short of the whole number there.

@@ -35,7 +35,6 @@ BlockAnalysis AnalyseBlock(const SampleBlock& block);
 
 // Steps of the method, exposed for tests and tools.
 std::int32_t IntegerSqrt(std::int64_t value);
-std::int32_t RmsLevel(const SampleBlock& block, int begin, int end);
 std::int32_t HysteresisThreshold(std::int32_t level_core);
 // How far a period may lie from the average of its block: 2 % + 2 samples.
 constexpr std::int32_t PeriodTolerance(std::int32_t average) { return average / 50 + 2; }

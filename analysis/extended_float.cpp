@@ -155,7 +155,6 @@ Real RoundToBinary(const ExtendedFloat& value) {
 
 }  // namespace
 
-bool ExtendedUsesNativeWide() { return SONIMET_NATIVE_WIDE != 0; }
 
 ExtendedFloat ExtendedFromDouble(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);

@@ -44,5 +44,4 @@ std::int64_t ExtendedTruncate(const ExtendedFloat& value);
 
 // The 128-bit integer primitives underneath: the compiler's unsigned __int128 where it has one,
 // otherwise 32-bit pieces. Both give the same bits; tests build the portable path on purpose with
-// SONIMET_PORTABLE_WIDE defined.
-bool ExtendedUsesNativeWide();
+// SONIMET_PORTABLE_WIDE defined, and the cross builds run it where it is the only one.

@@ -1,9 +1,13 @@
 #include "frequency_text.h"
 
-#include <cstdio>
+#include <charconv>
 
+// As "%.1f" formats in the "C" locale, whatever locale the program runs in: Qt sets the user's,
+// which would show "440,0" under a German one.
 std::string FrequencyText(float frequency) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(frequency));
-  return text;
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text,
+                                                 static_cast<double>(frequency),
+                                                 std::chars_format::fixed, 1);
+  return std::string(text, end.ptr);
 }

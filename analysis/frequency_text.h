@@ -1,4 +1,4 @@
-// The frequency as the readout shows it: one decimal, no unit.
+// The frequency as the readout shows it: one decimal, no unit, a decimal point in every locale.
 #pragma once
 
 #include <string>

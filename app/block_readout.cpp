@@ -4,6 +4,7 @@
 #include "frequency_text.h"
 #include "image.h"
 #include "main_window.h"
+#include "reading_state.h"
 #include "readout_colours.h"
 #include "readout_speech.h"
 #include "settings_text.h"
@@ -31,11 +32,15 @@ void SetTextColour(QLabel* label, const QColor& colour) {
 }
 
 QColor FrequencyColour(const BlockAnalysis& analysis) {
-  // Each rule overrides the one before: an overload shows red even when the reading is stable.
-  QColor colour = kLime;
-  if (!analysis.Stable) colour = kDarkGreen;
-  if (analysis.Overload) colour = kRed;
-  return colour;
+  switch (StateOf(analysis)) {
+    case ReadingState::kOverload:
+      return kRed;
+    case ReadingState::kUnsteady:
+      return kDarkGreen;
+    case ReadingState::kSteady:
+      break;
+  }
+  return kLime;
 }
 
 }  // namespace

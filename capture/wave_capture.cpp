@@ -2,19 +2,15 @@
 
 #include <QObject>
 #include <chrono>
-#include <thread>
 
 #include "wave_message.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr UINT kHeaderSize = sizeof(WAVEHDR);
 // How long a release may wait for the device before asking it to hand its buffers back. A working
 // device returns both buffers within two block times (about 186 ms).
 constexpr auto kReleaseBound = std::chrono::seconds(1);
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
 
 constexpr const char* kReadFailedText = "Failed to read block from device";
 constexpr const char* kStartFailedText = "Failed to start recording";
@@ -174,18 +170,30 @@ void WaveCapture::Close() {
 // The release answers "still playing" while the device holds the buffer. A message for a buffer the
 // device still holds after the bound is not this buffer's: leave the buffer alone.
 bool WaveCapture::ReleaseHeader(WAVEHDR& header) {
-  const auto deadline = Clock::now() + kReleaseBound;
+  return WaitAndRelease(header, Clock::now() + kReleaseBound);
+}
+
+// Releases header, sleeping on the device's word until it hands the header back rather than asking
+// again and again; false if it still holds it at the deadline.
+bool WaveCapture::WaitAndRelease(WAVEHDR& header, Clock::time_point deadline) {
   while (waveInUnprepareHeader(WaveIn, &header, kHeaderSize) == WAVERR_STILLPLAYING) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    const MMRESULT waited =
+        waveInWaitForBuffer(WaveIn, &header, kHeaderSize, static_cast<DWORD>(left.count()));
+    // A device that cannot be waited on gets one more question, not a busy loop.
+    if (waited != MMSYSERR_NOERROR && waited != WAVERR_STILLPLAYING) {
+      return waveInUnprepareHeader(WaveIn, &header, kHeaderSize) != WAVERR_STILLPLAYING;
+    }
   }
   return true;
 }
 
+// An unprepared header cannot be queued: a failed prepare is a failed queue.
 bool WaveCapture::QueueBuffer(int index) {
   WAVEHDR& header = WaveHeaders[index];
   ArmHeader(header, SampleBuffers[index]);
-  waveInPrepareHeader(WaveIn, &header, kHeaderSize);
+  if (waveInPrepareHeader(WaveIn, &header, kHeaderSize) != MMSYSERR_NOERROR) return false;
   if (waveInAddBuffer(WaveIn, &header, kHeaderSize) != MMSYSERR_NOERROR) return false;
   ++queued_;
   return true;
@@ -197,26 +205,39 @@ void WaveCapture::Report(CaptureFailure::Reason reason, std::string text) {
 }
 
 // Waits until the device has handed both buffers back, then closes it. A device that has not
-// returned them within the bound (hung, or its server gone) is asked to return them at once.
+// returned them within the bound (hung, or its server gone) is asked to return them at once; one
+// that refuses that too has nothing more to give, and waiting on would only hold the caller.
 void WaveCapture::ReleaseDevice(Reset reset) {
   bool reset_done = false;
   if (reset == Reset::kAtOnce) {
-    waveInReset(WaveIn);
+    waveInReset(WaveIn);  // refused or not, a device may still hand them back by itself
     reset_done = true;
   }
   auto deadline = Clock::now() + kReleaseBound;
   for (WAVEHDR& header : WaveHeaders) {
-    while (waveInUnprepareHeader(WaveIn, &header, kHeaderSize) == WAVERR_STILLPLAYING) {
-      if (Clock::now() >= deadline) {
-        if (reset_done) break;  // the layer broke its word; a hang would be worse
-        waveInReset(WaveIn);
-        reset_done = true;
-        deadline = Clock::now() + kReleaseBound;
+    while (!WaitAndRelease(header, deadline)) {
+      if (reset_done) break;  // the layer broke its word; a hang would be worse
+      reset_done = true;
+      if (waveInReset(WaveIn) != MMSYSERR_NOERROR) {
+        CloseDevice();
+        return;
       }
-      std::this_thread::sleep_for(kPollInterval);
+      deadline = Clock::now() + kReleaseBound;
     }
   }
-  waveInClose(WaveIn);
+  CloseDevice();
+}
+
+// A close that answers "still playing" leaves the device registered and its thread running: it is
+// asked for its buffers and closed again. One that still will not close stays known as open, so
+// the next Start or Close (or the destructor) tries again.
+void WaveCapture::CloseDevice() {
+  MMRESULT closed = waveInClose(WaveIn);
+  if (closed == WAVERR_STILLPLAYING) {
+    waveInReset(WaveIn);
+    closed = waveInClose(WaveIn);
+  }
+  if (closed != MMSYSERR_NOERROR && closed != MMSYSERR_INVALHANDLE) return;
   device_open_ = false;
   // Every buffer the device took produces one message, handled after this.
   late_messages_ += queued_;

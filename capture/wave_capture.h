@@ -3,6 +3,7 @@
 // posting MM_WIM_DATA to an object of its own, and it tells its owner through CaptureEvents.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -45,10 +46,14 @@ class WaveCapture {
  private:
   enum class Reset { kOnlyIfHung, kAtOnce };
 
+  using Clock = std::chrono::steady_clock;
+
   bool ReleaseHeader(WAVEHDR& header);
+  bool WaitAndRelease(WAVEHDR& header, Clock::time_point deadline);
   bool QueueBuffer(int index);
   void Report(CaptureFailure::Reason reason, std::string text);
   void ReleaseDevice(Reset reset);
+  void CloseDevice();
 
   class DeviceMessages;  // the device's notification target
   CaptureEvents& owner_;

@@ -14,5 +14,6 @@ class CapsSource {
   virtual MMRESULT OutVolume(DWORD* volume) = 0;
 };
 
-// Replaces the source the calls use (nullptr restores the audio server's); returns the previous.
-std::unique_ptr<CapsSource> SetCapsSource(std::unique_ptr<CapsSource> source);
+// The source the calls use: the audio server's, made on first use so that a program that never
+// asks opens nothing. The test build links a definition of its own in place of this one.
+CapsSource& CapsSourceInUse();

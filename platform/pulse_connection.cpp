@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_words.h"
 #include "wave_error_text.h"
 
 namespace {
@@ -24,18 +25,20 @@ struct ErrorCause {
   bool socket_listens = false;
 };
 
+using namespace fault_words;
+
 constexpr ErrorCause kErrorCauses[] = {
-    {PA_ERR_CONNECTIONREFUSED, MMSYSERR_NODEVICE, "No audio server is running"},
-    {PA_ERR_CONNECTIONREFUSED, MMSYSERR_NODEVICE, "The audio server is not answering", true},
-    {PA_ERR_INVALIDSERVER, MMSYSERR_NODEVICE, "No audio server is running"},
-    {PA_ERR_TIMEOUT, MMSYSERR_NODEVICE, "The audio server did not answer in time"},
-    {PA_ERR_CONNECTIONTERMINATED, MMSYSERR_NODEVICE, "The connection to the audio server was lost"},
-    {PA_ERR_KILLED, MMSYSERR_NODEVICE, "The connection to the audio server was lost"},
-    {PA_ERR_NOENTITY, MMSYSERR_NODEVICE, "The audio server has no recording device"},
-    {PA_ERR_ACCESS, MMSYSERR_NOTENABLED, "The audio server refused access"},
-    {PA_ERR_AUTHKEY, MMSYSERR_NOTENABLED, "The audio server refused access"},
-    {PA_ERR_BUSY, MMSYSERR_ALLOCATED, "The recording device is busy"},
-    {PA_ERR_NOTSUPPORTED, WAVERR_BADFORMAT, "The recording device does not take 44100 Hz mono"},
+    {PA_ERR_CONNECTIONREFUSED, MMSYSERR_NODEVICE, kNoServer},
+    {PA_ERR_CONNECTIONREFUSED, MMSYSERR_NODEVICE, kServerNotAnswering, true},
+    {PA_ERR_INVALIDSERVER, MMSYSERR_NODEVICE, kNoServer},
+    {PA_ERR_TIMEOUT, MMSYSERR_NODEVICE, kServerTooSlow},
+    {PA_ERR_CONNECTIONTERMINATED, MMSYSERR_NODEVICE, kConnectionLost},
+    {PA_ERR_KILLED, MMSYSERR_NODEVICE, kConnectionLost},
+    {PA_ERR_NOENTITY, MMSYSERR_NODEVICE, kNoRecordingDevice},
+    {PA_ERR_ACCESS, MMSYSERR_NOTENABLED, kAccessRefused},
+    {PA_ERR_AUTHKEY, MMSYSERR_NOTENABLED, kAccessRefused},
+    {PA_ERR_BUSY, MMSYSERR_ALLOCATED, kDeviceBusy},
+    {PA_ERR_NOTSUPPORTED, WAVERR_BADFORMAT, kFormatRefused},
 };
 
 struct Alarm {
@@ -97,7 +100,7 @@ bool AServerSocketListens() {
 
 MMRESULT PulseFailure(int error) {
   const bool listens = error == PA_ERR_CONNECTIONREFUSED && AServerSocketListens();
-  ErrorCause found{error, MMSYSERR_ERROR, "The audio server reported an error"};
+  ErrorCause found{error, MMSYSERR_ERROR, fault_words::kServerError};
   for (const ErrorCause& entry : kErrorCauses) {
     if (entry.error == error && entry.socket_listens == listens) found = entry;
   }
@@ -106,10 +109,9 @@ MMRESULT PulseFailure(int error) {
 }
 
 MMRESULT PulseRecordingLost(int error, bool connection_broken, std::string* text) {
-  const char* cause = connection_broken ? "The audio server stopped while recording"
-                                        : "The audio server ended the recording";
+  const char* cause =
+      connection_broken ? fault_words::kServerStopped : fault_words::kRecordingEnded;
   *text = std::string(cause) + " (" + pa_strerror(error) + ")";
-  SetLastWaveFailure(MMSYSERR_NODEVICE, *text);
   return MMSYSERR_NODEVICE;
 }
 

@@ -59,8 +59,9 @@ class PulseConnection {
 // in the words the user reads, followed by the server's own message in parentheses.
 MMRESULT PulseFailure(int error);
 
-// The same for a recording whose sound is lost: the server gone (connection_broken) or the stream
-// ended by a server that still runs. *text gets the words for the user.
+// The code for a recording whose sound is lost: the server gone (connection_broken) or the stream
+// ended by a server that still runs. *text gets the words for the user, which the loss notice
+// carries (it is found on the server's thread, so no record of this thread's would reach them).
 MMRESULT PulseRecordingLost(int error, bool connection_broken, std::string* text);
 
 // The same for a server that has sent no sound for `silent` and has not answered a request

@@ -22,32 +22,6 @@ bool RecordingDevice::HoldsLocked(const WAVEHDR* header) const {
   return std::find(queue_.begin(), queue_.end(), header) != queue_.end();
 }
 
-bool RecordingDevice::Holds(const WAVEHDR* header) const {
-  std::lock_guard lock(mutex_);
-  return HoldsLocked(header);
-}
-
-int RecordingDevice::QueuedCount() const {
-  std::lock_guard lock(mutex_);
-  return static_cast<int>(queue_.size());
-}
-
-bool RecordingDevice::Closed() const {
-  std::lock_guard lock(mutex_);
-  return closed_;
-}
-
-bool RecordingDevice::Lost() const {
-  std::lock_guard lock(mutex_);
-  return lost_ != MMSYSERR_NOERROR;
-}
-
-std::size_t RecordingDevice::FrontRemaining() const {
-  std::lock_guard lock(mutex_);
-  if (closed_ || !started_ || queue_.empty()) return 0;
-  return queue_.front()->dwBufferLength - front_filled_;
-}
-
 MMRESULT RecordingDevice::Prepare(WAVEHDR* header) {
   std::lock_guard lock(mutex_);
   if (closed_) return MMSYSERR_INVALHANDLE;
@@ -133,6 +107,12 @@ MMRESULT RecordingDevice::Close() {
   return MMSYSERR_NOERROR;
 }
 
+MMRESULT RecordingDevice::WaitForBuffer(const WAVEHDR* header, std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  const bool back = handed_back_.wait_for(lock, bound, [&] { return !HoldsLocked(header); });
+  return back ? MMSYSERR_NOERROR : WAVERR_STILLPLAYING;
+}
+
 void RecordingDevice::Deliver(const void* data, std::size_t bytes) {
   const char* from = static_cast<const char*>(data);
   std::lock_guard lock(mutex_);
@@ -175,6 +155,7 @@ void RecordingDevice::HandBackLocked(WAVEHDR* header, DWORD bytes_recorded) {
   header->dwBytesRecorded = bytes_recorded;
   header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
   PostLocked(MM_WIM_DATA, reinterpret_cast<std::intptr_t>(header), {});
+  handed_back_.notify_all();
 }
 
 void RecordingDevice::PostLocked(UINT message, std::intptr_t lparam, std::string text) {

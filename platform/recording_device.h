@@ -4,6 +4,8 @@
 // for short copies, so neither thread waits on the other for long.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -34,6 +36,9 @@ class RecordingDevice {
   MMRESULT Reset();
   // WAVERR_STILLPLAYING while buffers are queued; otherwise stops the source for good.
   MMRESULT Close();
+  // Waits until the device no longer holds header, for at most bound: MMSYSERR_NOERROR once it is
+  // handed back (or was never queued), WAVERR_STILLPLAYING when the bound passed first.
+  MMRESULT WaitForBuffer(const WAVEHDR* header, std::chrono::milliseconds bound);
 
   // From the source: copies bytes into the queued buffers in order, handing back each full one.
   // Bytes with no buffer to take them are dropped.
@@ -43,6 +48,7 @@ class RecordingDevice {
   // at once and Start answers code. Only the first call counts; none once closed.
   void Lose(MMRESULT code, const std::string& text);
 
+  // For tests only: defined with the test build's seams (tests/support), never in the programs.
   bool Holds(const WAVEHDR* header) const;
   int QueuedCount() const;
   bool Closed() const;
@@ -57,6 +63,7 @@ class RecordingDevice {
   void PostLocked(UINT message, std::intptr_t lparam, std::string text);
 
   mutable std::mutex mutex_;
+  std::condition_variable handed_back_;  // a buffer left the queue
   QObject* const window_;
   HWAVEIN handle_ = nullptr;
   std::unique_ptr<WaveSource> source_;

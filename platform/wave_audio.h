@@ -13,6 +13,9 @@ MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh);
 MMRESULT waveInStart(HWAVEIN hwi);
 MMRESULT waveInReset(HWAVEIN hwi);  // stops and hands every queued buffer back, marked done
 MMRESULT waveInClose(HWAVEIN hwi);  // WAVERR_STILLPLAYING while buffers are still queued
+// The layer's own: waits until the device has handed the header back, at most milliseconds, so a
+// caller that must have it back need not ask again and again. WAVERR_STILLPLAYING if it has not.
+MMRESULT waveInWaitForBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh, DWORD milliseconds);
 MMRESULT waveInGetErrorTextA(MMRESULT mmrError, char* pszText, UINT cchText);
 
 MMRESULT waveInGetDevCapsA(UINT uDeviceID, WAVEINCAPSA* pwic, UINT cbwic);

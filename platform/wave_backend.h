@@ -42,10 +42,11 @@ class WaveInDriver {
   virtual MMRESULT Start(HWAVEIN hwi) = 0;
   virtual MMRESULT Reset(HWAVEIN hwi) = 0;
   virtual MMRESULT Close(HWAVEIN hwi) = 0;
+  virtual MMRESULT WaitForBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh, DWORD milliseconds) = 0;
 };
 
 // The layer's own driver over backend.
 std::shared_ptr<WaveInDriver> MakeWaveInDriver(std::shared_ptr<WaveBackend> backend);
-// Makes the waveIn calls go to driver (nullptr: the layer's own over the audio server); returns
-// the one in use before.
-std::shared_ptr<WaveInDriver> InstallWaveInDriver(std::shared_ptr<WaveInDriver> driver);
+// The driver the waveIn calls go to, asked once per call: the layer's own over the audio server.
+// The test build links a definition of its own in place of this one (tests/support).
+std::shared_ptr<WaveInDriver> WaveInDriverInUse();

@@ -6,46 +6,38 @@
 #include "caps_source.h"
 #include "pulse_caps.h"
 #include "wave_audio.h"
+#include "wave_error_text.h"
 
 namespace {
-
-std::unique_ptr<CapsSource>& Installed() {
-  static std::unique_ptr<CapsSource> source;
-  return source;
-}
-
-// The audio server's source is made on first use, so a program that never asks opens nothing.
-CapsSource& Current() {
-  std::unique_ptr<CapsSource>& source = Installed();
-  if (!source) source = MakePulseCaps();
-  return *source;
-}
 
 // There is one device each way: the default one, named by the mapper or by its index 0.
 bool IsDefaultDevice(UINT device_id) { return device_id == WAVE_MAPPER || device_id == 0; }
 
 }  // namespace
 
-std::unique_ptr<CapsSource> SetCapsSource(std::unique_ptr<CapsSource> source) {
-  std::unique_ptr<CapsSource> previous = std::move(Installed());
-  Installed() = std::move(source);
-  return previous;
+// Weak: the test build's seam takes its place at link time.
+__attribute__((weak)) CapsSource& CapsSourceInUse() {
+  static const std::unique_ptr<CapsSource> source = MakePulseCaps();
+  return *source;
 }
 
 MMRESULT waveOutGetDevCapsA(UINT uDeviceID, WAVEOUTCAPSA* pwoc, UINT cbwoc) {
   if (pwoc == nullptr || cbwoc != sizeof(WAVEOUTCAPSA)) return MMSYSERR_INVALPARAM;
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
-  return Current().OutCaps(pwoc);
+  ClearLastWaveFailure();  // only this query's own failure may word its code
+  return CapsSourceInUse().OutCaps(pwoc);
 }
 
 MMRESULT waveInGetDevCapsA(UINT uDeviceID, WAVEINCAPSA* pwic, UINT cbwic) {
   if (pwic == nullptr || cbwic != sizeof(WAVEINCAPSA)) return MMSYSERR_INVALPARAM;
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
-  return Current().InCaps(pwic);
+  ClearLastWaveFailure();  // only this query's own failure may word its code
+  return CapsSourceInUse().InCaps(pwic);
 }
 
 MMRESULT waveOutGetVolume(UINT uDeviceID, DWORD* pdwVolume) {
   if (pdwVolume == nullptr) return MMSYSERR_INVALPARAM;
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
-  return Current().OutVolume(pdwVolume);
+  ClearLastWaveFailure();  // only this query's own failure may word its code
+  return CapsSourceInUse().OutVolume(pdwVolume);
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 
+#include "fault_words.h"
 #include "wave_audio.h"
 
 namespace {
@@ -16,10 +16,10 @@ struct CodeText {
 
 constexpr CodeText kCodeTexts[] = {
     {MMSYSERR_NOERROR, "No error"},
-    {MMSYSERR_ERROR, "The audio system reported an error"},
+    {MMSYSERR_ERROR, fault_words::kServerError},
     {MMSYSERR_BADDEVICEID, "No recording device has that identifier"},
-    {MMSYSERR_NOTENABLED, "The audio server refused access"},
-    {MMSYSERR_ALLOCATED, "The recording device is busy"},
+    {MMSYSERR_NOTENABLED, fault_words::kAccessRefused},
+    {MMSYSERR_ALLOCATED, fault_words::kDeviceBusy},
     {MMSYSERR_INVALHANDLE, "The device handle is not open"},
     {MMSYSERR_NODRIVER, "No audio driver is installed"},
     {MMSYSERR_NOMEM, "Out of memory"},
@@ -28,14 +28,16 @@ constexpr CodeText kCodeTexts[] = {
     {MMSYSERR_INVALFLAG, "The flags are not valid"},
     {MMSYSERR_INVALPARAM, "A parameter is not valid"},
     {MMSYSERR_NODEVICE, "No audio server or recording device is available"},
-    {WAVERR_BADFORMAT, "The device records only 44100 Hz mono 16-bit PCM"},
+    {WAVERR_BADFORMAT, fault_words::kFormatRefused},
     {WAVERR_STILLPLAYING, "The device still holds buffers"},
     {WAVERR_UNPREPARED, "The buffer header is not prepared"},
 };
 
-std::mutex failure_mutex;
-MMRESULT failure_code = MMSYSERR_NOERROR;
-std::string failure_text;
+struct LastFailure {
+  MMRESULT code = MMSYSERR_NOERROR;
+  std::string text;
+};
+thread_local LastFailure last_failure;
 
 const char* FixedText(MMRESULT code) {
   for (const CodeText& entry : kCodeTexts) {
@@ -47,9 +49,8 @@ const char* FixedText(MMRESULT code) {
 }  // namespace
 
 void SetLastWaveFailure(MMRESULT code, std::string text) {
-  std::lock_guard lock(failure_mutex);
-  failure_code = code;
-  failure_text = std::move(text);
+  last_failure.code = code;
+  last_failure.text = std::move(text);
 }
 
 void ClearLastWaveFailure() { SetLastWaveFailure(MMSYSERR_NOERROR, {}); }
@@ -58,12 +59,7 @@ MMRESULT waveInGetErrorTextA(MMRESULT mmrError, char* pszText, UINT cchText) {
   if (pszText == nullptr || cchText == 0) return MMSYSERR_INVALPARAM;
   std::string text;
   MMRESULT result = MMSYSERR_NOERROR;
-  {
-    std::lock_guard lock(failure_mutex);
-    if (mmrError != MMSYSERR_NOERROR && mmrError == failure_code && !failure_text.empty()) {
-      text = failure_text;
-    }
-  }
+  if (mmrError != MMSYSERR_NOERROR && mmrError == last_failure.code) text = last_failure.text;
   if (text.empty()) {
     if (const char* fixed = FixedText(mmrError)) {
       text = fixed;

@@ -1,8 +1,8 @@
 // The waveIn calls: each goes to the driver in use, normally the layer's own, which checks the
 // arguments and then does the device's bookkeeping.
 #include <QObject>
+#include <chrono>
 #include <memory>
-#include <mutex>
 
 #include "recording_device.h"
 #include "recording_format.h"
@@ -60,7 +60,6 @@ class LayerDriver : public WaveInDriver {
     auto device = std::make_shared<RecordingDevice>(window);
     std::unique_ptr<WaveSource> source;
     if (MMRESULT failed = backend_->Open(device, &source)) return failed;
-    ClearLastWaveFailure();
     // Complete before it is registered: from then on any call may reach it.
     const HWAVEIN handle = NewDeviceHandle();
     device->Attach(handle, std::move(source));
@@ -81,6 +80,13 @@ class LayerDriver : public WaveInDriver {
   MMRESULT Start(HWAVEIN hwi) override { return DeviceCall(hwi, &RecordingDevice::Start); }
   MMRESULT Reset(HWAVEIN hwi) override { return DeviceCall(hwi, &RecordingDevice::Reset); }
 
+  MMRESULT WaitForBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh, DWORD milliseconds) override {
+    const std::shared_ptr<RecordingDevice> device = FindDevice(hwi);
+    if (!device) return MMSYSERR_INVALHANDLE;
+    if (MMRESULT bad = CheckHeader(pwh, cbwh)) return bad;
+    return device->WaitForBuffer(pwh, std::chrono::milliseconds(milliseconds));
+  }
+
   MMRESULT Close(HWAVEIN hwi) override {
     const std::shared_ptr<RecordingDevice> device = FindDevice(hwi);
     if (!device) return MMSYSERR_INVALHANDLE;
@@ -93,18 +99,8 @@ class LayerDriver : public WaveInDriver {
   const std::shared_ptr<WaveBackend> backend_;
 };
 
-std::mutex driver_mutex;
-std::shared_ptr<WaveInDriver> installed_driver;
-
 // Held for the length of one call, so a driver replaced meanwhile lives until the call returns.
-std::shared_ptr<WaveInDriver> Driver() {
-  {
-    std::lock_guard lock(driver_mutex);
-    if (installed_driver) return installed_driver;
-  }
-  static const std::shared_ptr<WaveInDriver> server_driver = MakeWaveInDriver(PulseWaveBackend());
-  return server_driver;
-}
+std::shared_ptr<WaveInDriver> Driver() { return WaveInDriverInUse(); }
 
 }  // namespace
 
@@ -112,14 +108,16 @@ std::shared_ptr<WaveInDriver> MakeWaveInDriver(std::shared_ptr<WaveBackend> back
   return std::make_shared<LayerDriver>(std::move(backend));
 }
 
-std::shared_ptr<WaveInDriver> InstallWaveInDriver(std::shared_ptr<WaveInDriver> driver) {
-  std::lock_guard lock(driver_mutex);
-  installed_driver.swap(driver);
-  return driver;
+// Weak: the test build's seam takes its place at link time.
+__attribute__((weak)) std::shared_ptr<WaveInDriver> WaveInDriverInUse() {
+  static const std::shared_ptr<WaveInDriver> server_driver = MakeWaveInDriver(PulseWaveBackend());
+  return server_driver;
 }
 
 MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
                     DWORD_PTR dwInstance, DWORD fdwOpen) {
+  // Only this open's own failure may name the cause of its code.
+  ClearLastWaveFailure();
   return Driver()->Open(phwi, uDeviceID, pwfx, dwCallback, dwInstance, fdwOpen);
 }
 
@@ -140,3 +138,7 @@ MMRESULT waveInStart(HWAVEIN hwi) { return Driver()->Start(hwi); }
 MMRESULT waveInReset(HWAVEIN hwi) { return Driver()->Reset(hwi); }
 
 MMRESULT waveInClose(HWAVEIN hwi) { return Driver()->Close(hwi); }
+
+MMRESULT waveInWaitForBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh, DWORD milliseconds) {
+  return Driver()->WaitForBuffer(hwi, pwh, cbwh, milliseconds);
+}

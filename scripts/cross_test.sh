@@ -12,7 +12,8 @@ bash scripts/setup.sh
 root=$(pwd)
 out=${SONIMET_CROSS_DIR:-$root/build-cross}
 gtest=/usr/src/googletest/googletest
-warnings="-Wall -Wextra"
+# The project's one list of warnings; every build here fails on any of them.
+warnings="$(grep '^-' cmake/warnings.txt | xargs) -Werror"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Contract into real fused multiply-adds where this CPU has them.
@@ -41,7 +42,7 @@ target_compile_options(gtest PRIVATE -O1)  # quicker to build; its speed does no
 file(GLOB analysis_sources CONFIGURE_DEPENDS $root/analysis/*.cpp)
 add_library(analysis STATIC \${analysis_sources})
 target_include_directories(analysis PUBLIC $root/analysis)
-target_compile_options(analysis PRIVATE -O3 $warnings -Werror \${fp_flags})
+target_compile_options(analysis PRIVATE -O3 $warnings \${fp_flags})
 
 file(GLOB test_sources CONFIGURE_DEPENDS $root/tests/analysis/*_test.cpp)
 add_executable(analysis_tests \${test_sources})

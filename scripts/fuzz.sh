@@ -10,7 +10,7 @@ bash scripts/setup.sh
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIMET_SANITIZE=ON -DSONIMET_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIMET_SANITIZE=ON -DSONIMET_FUZZ=ON -DSONIMET_WERROR=ON \
   -DSONIMET_BUILD_TESTS=OFF -DSONIMET_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzz_analyse_input fuzz_analyse_block fuzz_seeds
 

@@ -28,6 +28,7 @@ packages=(
   at-spi2-core python3-pyatspi python3-gi
   fonts-liberation2 fonts-dejavu-core fontconfig
   time strace
+  locales
   python3 librsvg2-bin dpkg-dev desktop-file-utils appstream lintian groff-base
   clang libclang-rt-14-dev
 )

@@ -533,9 +533,9 @@ TEST(LowPassBlock, PassesTheFundamentalAndDampsHarmonicsAboveTheCorner) {
   const SampleBlock low = Sine(441, 8000), high = Sine(2205, 8000);
   SampleBlock out{};
   LowPassBlock(low, 100, out);
-  const std::int32_t low_level = RmsLevel(out, kCoreBegin, kCoreEnd);
+  const std::int32_t low_level = AnalyseBlock(out).LevelCore;
   LowPassBlock(high, 100, out);
-  const std::int32_t high_level = RmsLevel(out, kCoreBegin, kCoreEnd);
+  const std::int32_t high_level = AnalyseBlock(out).LevelCore;
   EXPECT_GT(low_level, 8000 / 4);
   EXPECT_LT(high_level * 8, low_level);
   for (int i = kCoreEnd; i < kBlockLength; ++i) ASSERT_EQ(At(out, i), 0) << i;

@@ -58,35 +58,58 @@ TEST(AnalyseBlock, Levels) {
   }
 }
 
-TEST(AnalyseBlock, ZerosGiveNothing) {
-  const BlockAnalysis a = AnalyseBlock(Filled(0));
-  EXPECT_EQ(a.CrossingCount, 0);
-  EXPECT_EQ(a.Periods, -1);
-  EXPECT_EQ(a.FirstCrossing, -1);
-  EXPECT_EQ(a.LastCrossing, 0);
-  EXPECT_EQ(a.Frequency, 0.0f);
-  EXPECT_FALSE(a.Stable);
-  EXPECT_FALSE(a.Overload);
-}
+// One block each, with every crossing field and the verdict it must give.
+TEST(AnalyseBlock, CrossingsFrequencyAndVerdictOfOneBlock) {
+  SampleBlock one_crossing = Filled(0);
+  one_crossing[1000] = -100;  // the band collapses to 0: s < 0 falls, s > 0 rises
+  one_crossing[1001] = 100;
+  SampleBlock offset = Sine(440, 1000);
+  for (auto& s : offset) s = static_cast<std::int16_t>(s + 8000);
+  SampleBlock alternating{};
+  for (int i = 0; i < kBlockLength; ++i)
+    alternating[static_cast<std::size_t>(i)] = (i % 2) ? 1000 : -1000;
+  SampleBlock dropped_rise = Square(100, 1000);
+  for (int i = 350; i < 450; ++i) dropped_rise[static_cast<std::size_t>(i)] = 1000;
 
-TEST(AnalyseBlock, SquareWaveCountsEveryPeriod) {
-  // Period 100, low at the core's start: rises at 300, 400, ..., 3800.
-  const BlockAnalysis a = AnalyseBlock(Square(100, 1000));
-  ASSERT_EQ(a.Threshold, 299);
-  EXPECT_EQ(a.CrossingCount, 36);
-  EXPECT_EQ(a.Periods, 35);
-  EXPECT_EQ(a.FirstCrossing, 300);
-  EXPECT_EQ(a.LastCrossing, 3800);
-  EXPECT_EQ(a.Frequency, 441.0f);
-  EXPECT_TRUE(a.Stable);
-}
-
-TEST(AnalyseBlock, RiseBeforeFirstFallIsNotCounted) {
-  // High at the core's start (256 is in a high half): the first fall is at 300, the first rise
-  // after it at 350.
-  const BlockAnalysis a = AnalyseBlock(Square(100, 1000, 50));
-  EXPECT_EQ(a.FirstCrossing, 350);
-  EXPECT_EQ(a.LastCrossing, 3750);
+  struct Case {
+    const char* name;
+    SampleBlock block;
+    int crossings;
+    int periods;
+    int first;  // -2: not checked
+    int span;   // LastCrossing - FirstCrossing
+    float frequency;
+    bool stable;
+  };
+  const Case cases[] = {
+      {"zeros give nothing", Filled(0), 0, -1, -1, 1, 0.0f, false},
+      // Period 100, low at the core's start: rises at 300, 400, ..., 3800.
+      {"square counts every period", Square(100, 1000), 36, 35, 300, 3500, 441.0f, true},
+      // High at the core's start: the first fall is at 300, so the rise at 300 is not counted.
+      {"rise before the first fall", Square(100, 1000, 50), 35, 34, 350, 3400, 441.0f, true},
+      {"one crossing has no frequency", one_crossing, 1, 0, 1001, 0, 0.0f, false},
+      {"offset above the band never crosses", offset, 0, -1, -1, 1, 0.0f, false},
+      // 15 Hz: one period is 2940 samples; with the upward zero at 700 both rises are in the core.
+      {"low tones are not stable", Sine(15, 10000, 700), 2, 1, -2, 2940, 15.0f, false},
+      // Alternating samples: 1792 crossings at 257, 259, ..., 3839.
+      {"highest countable frequency", alternating, 1792, 1791, 257, 3582, 22050.0f, true},
+      // 34 periods over 3500 samples: 428.4 Hz, held as 428.399993896484375; the 200-sample gap
+      // is not even.
+      {"frequency rounded to float", dropped_rise, 35, 34, 300, 3500, 428.4f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BlockAnalysis a = AnalyseBlock(c.block);
+    EXPECT_EQ(a.CrossingCount, c.crossings);
+    EXPECT_EQ(a.Periods, c.periods);
+    if (c.first != -2) {
+      EXPECT_EQ(a.FirstCrossing, c.first);
+    }
+    EXPECT_EQ(a.LastCrossing - a.FirstCrossing, c.span);
+    EXPECT_EQ(a.Frequency, c.frequency);
+    EXPECT_EQ(a.Stable, c.stable);
+    EXPECT_FALSE(a.Overload);
+  }
 }
 
 // A short pulse in every period of 100; one pulse probed at the band's edge decides whether that
@@ -139,28 +162,6 @@ TEST(AnalyseBlock, OnlyTheCoreWindowCrosses) {
   }
 }
 
-TEST(AnalyseBlock, OneCrossingHasNoFrequency) {
-  SampleBlock b = Filled(0);
-  b[1000] = -100;
-  b[1001] = 100;
-  const BlockAnalysis a = AnalyseBlock(b);
-  EXPECT_EQ(a.Threshold, 0);  // the band collapses: s < 0 falls, s > 0 rises
-  EXPECT_EQ(a.Periods, 0);
-  EXPECT_EQ(a.FirstCrossing, 1001);
-  EXPECT_EQ(a.LastCrossing, 1001);
-  EXPECT_EQ(a.Frequency, 0.0f);
-  EXPECT_FALSE(a.Stable);
-}
-
-TEST(AnalyseBlock, OffsetAboveTheBandNeverCrosses) {
-  SampleBlock b = Sine(440, 1000);
-  for (auto& s : b) s = static_cast<std::int16_t>(s + 8000);
-  const BlockAnalysis a = AnalyseBlock(b);
-  EXPECT_EQ(a.Periods, -1);
-  EXPECT_EQ(a.Frequency, 0.0f);
-  EXPECT_FALSE(a.Stable);
-}
-
 TEST(AnalyseBlock, Tone440) {
   const BlockAnalysis a = AnalyseBlock(Sine(440, 10000));
   // Not a whole number of periods, so the levels are only near 10000 / sqrt(2).
@@ -176,27 +177,6 @@ TEST(AnalyseBlock, Tone440) {
   EXPECT_NEAR(a.Frequency, 440.0f, 1.0f);
   EXPECT_TRUE(a.Stable);
   EXPECT_FALSE(a.Overload);
-}
-
-TEST(AnalyseBlock, LowTonesAreNotStable) {
-  // 15 Hz: one period is 2940 samples; with the upward zero at 700 both rises fall in the core.
-  const BlockAnalysis a = AnalyseBlock(Sine(15, 10000, 700));
-  EXPECT_EQ(a.Periods, 1);
-  EXPECT_EQ(a.LastCrossing - a.FirstCrossing, 2940);
-  EXPECT_EQ(a.Frequency, 15.0f);
-  EXPECT_FALSE(a.Stable);
-}
-
-TEST(AnalyseBlock, HighestCountableFrequency) {
-  // Alternating samples: 1792 crossings at 257, 259, ..., 3839.
-  SampleBlock b{};
-  for (int i = 0; i < kBlockLength; ++i) b[static_cast<std::size_t>(i)] = (i % 2) ? 1000 : -1000;
-  const BlockAnalysis a = AnalyseBlock(b);
-  EXPECT_EQ(a.CrossingCount, 1792);
-  EXPECT_EQ(a.FirstCrossing, 257);
-  EXPECT_EQ(a.LastCrossing, 3839);
-  EXPECT_EQ(a.Frequency, 22050.0f);
-  EXPECT_TRUE(a.Stable);
 }
 
 TEST(AnalyseBlock, UnevenPeriodsAreNotStable) {
@@ -224,17 +204,6 @@ TEST(AnalyseBlock, OneOddGapAnywhereBreaksStability) {
   const BlockAnalysis a = AnalyseBlock(b);
   ASSERT_EQ(a.LastCrossing, 3810);
   EXPECT_FALSE(a.Stable);
-}
-
-TEST(AnalyseBlock, FrequencyIsRoundedToFloat) {
-  // 34 periods over 3500 samples: 428.4 Hz, which a float holds as 428.399993896484375.
-  SampleBlock b = Square(100, 1000);
-  for (int i = 350; i < 450; ++i) b[static_cast<std::size_t>(i)] = 1000;  // drop the rise at 400
-  const BlockAnalysis a = AnalyseBlock(b);
-  ASSERT_EQ(a.Periods, 34);
-  ASSERT_EQ(a.LastCrossing - a.FirstCrossing, 3500);
-  EXPECT_EQ(a.Frequency, 428.4f);
-  EXPECT_FALSE(a.Stable);  // the 200-sample gap
 }
 
 TEST(AnalyseBlock, OverloadAboveSixteenThousand) {

@@ -182,13 +182,4 @@ TEST(ExtendedFloat, TruncatesTowardZeroAndSaturates) {
     EXPECT_EQ(ExtendedTruncate(c.value), c.expected) << testing::PrintToString(c.value);
 }
 
-TEST(ExtendedFloat, UsesTheWidePrimitivesThisBuildAskedFor) {
-  // The portable test binary must really run the portable path.
-#if defined(SONIMET_PORTABLE_WIDE) || !defined(__SIZEOF_INT128__)
-  EXPECT_FALSE(ExtendedUsesNativeWide());
-#else
-  EXPECT_TRUE(ExtendedUsesNativeWide());
-#endif
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "application.h"
+#include "skip_aware.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -11,5 +12,5 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ConfigureApplication(application);
-  return RUN_ALL_TESTS();
+  return RunAllTestsSkipAware();
 }

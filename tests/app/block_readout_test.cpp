@@ -7,6 +7,7 @@
 #include <string>
 
 #include "block_analysis.h"
+#include "comma_locale.h"
 #include "image.h"
 #include "note_naming.h"
 #include "signals.h"
@@ -86,6 +87,21 @@ TEST_F(BlockReadoutTest, SteadyToneReadsItsPitch) {
   EXPECT_NEAR(form.CentLabel->text().remove('%').toInt(), 0, 2);
   EXPECT_NEAR(form.TrackBar1->value(), 0, 2);
   // The silent block reads 0.0.
+  Show(testsig::Silence());
+  EXPECT_EQ(FreqText(), "0.0");
+}
+
+// Qt hands the C library the user's locale; under a German one the readouts still read as designed,
+// with a decimal point, and the cents and the meter are unchanged.
+TEST_F(BlockReadoutTest, ReadoutsKeepTheDecimalPointUnderACommaLocale) {
+  CommaLocale german;
+  if (!german.Active()) GTEST_SKIP() << "no German locale (de_DE.UTF-8) to test under";
+  const BlockAnalysis analysis = Show(testsig::Sine(440.0, 10000.0));
+  ASSERT_TRUE(analysis.Stable);
+  EXPECT_TRUE(FreqText().startsWith("44")) << FreqText().toStdString();
+  EXPECT_TRUE(FreqText().contains('.')) << FreqText().toStdString();
+  EXPECT_FALSE(FreqText().contains(',')) << FreqText().toStdString();
+  EXPECT_EQ(form.NoteLabel->text(), "A");
   Show(testsig::Silence());
   EXPECT_EQ(FreqText(), "0.0");
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "main_window.h"
-#include "own_pulse_server.h"
+#include "own_server.h"
 #include "recording_presenter.h"
 
 namespace {
@@ -52,7 +52,7 @@ class LateBlocks : public ::testing::Test {
         .toStdString();
   }
 
-  OwnPulseServer server;
+  OwnServer server;
   RecordedBoxes boxes;
   TForm1 form;  // last: goes first, while the server and the boxes still exist
 };

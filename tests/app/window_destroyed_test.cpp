@@ -32,7 +32,7 @@ std::string Output(const std::string& command) {
 }
 
 // Polls `done` until it holds or `bound` has passed; a loaded machine gets a generous bound.
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds bound) {
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
   const auto give_up = std::chrono::steady_clock::now() + bound;
   while (!done()) {
     if (std::chrono::steady_clock::now() > give_up) return false;
@@ -83,7 +83,7 @@ TEST(WindowDestroyed, TheProgramStopsAndEndsWithZero) {
     Program program;
     ASSERT_GT(program.Pid(), 0);
     std::string window;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
           window = Output("xdotool search --onlyvisible --pid " + std::to_string(program.Pid()) +
                           " 2>/dev/null | head -n 1");
@@ -94,11 +94,11 @@ TEST(WindowDestroyed, TheProgramStopsAndEndsWithZero) {
     if (recording) {
       // Start is the button at 384, 192 of 73 x 25.
       Output("xdotool mousemove --window " + window + " 420 204 click 1");
-      ASSERT_TRUE(WaitFor([&] { return RecordingStreams(program.Pid()) == 1; }, 30s))
+      ASSERT_TRUE(WaitUntil([&] { return RecordingStreams(program.Pid()) == 1; }, 30s))
           << "Start never recorded";
     }
     Output("xdotool windowclose " + window);
-    ASSERT_TRUE(WaitFor([&] { return program.Status().has_value(); }, 30s))
+    ASSERT_TRUE(WaitUntil([&] { return program.Status().has_value(); }, 30s))
         << "still running after its window was destroyed";
     EXPECT_EQ(program.Status(), 0);
     EXPECT_EQ(RecordingStreams(program.Pid()), 0);

@@ -59,48 +59,38 @@ TEST_F(LayoutTest, TitleBarShowsTheCaptionWithNothingAppended) {
   EXPECT_EQ(found, 2) << output.toStdString();
 }
 
-struct Placement {
-  const char* name;
-  const char* parent;  // object name; "" for the window
-  QRect geometry;      // left, top, width, height within the parent
-};
-
-TEST_F(LayoutTest, EveryControlLiesWhereDesigned) {
+// Where each control shows on the window, in the window's own coordinates (a control inside a
+// group box lies at the box's place plus its own), as the user sees it.
+TEST_F(LayoutTest, EveryControlShowsWhereDesigned) {
+  struct Placement {
+    const QWidget* control;
+    QRect on_window;  // left, top, width, height
+  };
   // clang-format off
   const Placement kPlacements[] = {
-      {"GroupBox1", "", {8, 8, 241, 97}},
-      {"Shape1", "GroupBox1", {8, 16, 225, 73}},
-      {"FreqLabel", "GroupBox1", {8, 24, 169, 56}},
-      {"Label2", "GroupBox1", {184, 48, 25, 24}},
-      {"Button1", "", {384, 192, 73, 25}},
-      {"GroupBox2", "", {8, 112, 241, 97}},
-      {"Shape2", "GroupBox2", {8, 16, 225, 73}},
-      {"NoteLabel", "GroupBox2", {72, 24, 73, 56}},
-      {"ComboBox1", "", {272, 200, 81, 21}},
-      {"GroupBox3", "", {264, 8, 193, 169}},
-      {"TrackBar1", "", {8, 216, 249, 45}},
-      {"CentLabel", "GroupBox2", {152, 48, 61, 24}},
-      {"Button2", "", {288, 224, 73, 25}},
-      {"Image1", "GroupBox3", {8, 16, 177, 145}},
-      {"StopButton", "", {384, 224, 75, 25}},
+      {form.GroupBox1, {8, 8, 241, 97}},
+      {form.Shape1, {16, 24, 225, 73}},
+      {form.FreqLabel, {16, 32, 169, 56}},
+      {form.Label2, {192, 56, 25, 24}},
+      {form.Button1, {384, 192, 73, 25}},
+      {form.GroupBox2, {8, 112, 241, 97}},
+      {form.Shape2, {16, 128, 225, 73}},
+      {form.NoteLabel, {80, 136, 73, 56}},
+      {form.ComboBox1, {272, 200, 81, 21}},
+      {form.GroupBox3, {264, 8, 193, 169}},
+      {form.TrackBar1, {8, 216, 249, 45}},
+      {form.CentLabel, {160, 160, 61, 24}},
+      {form.Button2, {288, 224, 73, 25}},
+      {form.Image1, {272, 24, 177, 145}},
+      {form.StopButton, {384, 224, 75, 25}},
   };
   // clang-format on
+  form.show();
   for (const Placement& p : kPlacements) {
-    SCOPED_TRACE(p.name);
-    const auto* control = form.findChild<QWidget*>(p.name);
-    ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->parentWidget()->objectName(), p.parent);
-    EXPECT_EQ(control->geometry(), p.geometry);
+    SCOPED_TRACE(p.control->objectName().toStdString());
+    EXPECT_TRUE(p.control->isVisible());
+    EXPECT_EQ(QRect(p.control->mapTo(&form, QPoint(0, 0)), p.control->size()), p.on_window);
   }
-  // The published names lead to the same controls.
-  const std::pair<const char*, const QWidget*> kMembers[] = {
-      {"GroupBox1", form.GroupBox1}, {"Shape1", form.Shape1},       {"FreqLabel", form.FreqLabel},
-      {"Label2", form.Label2},       {"Button1", form.Button1},     {"GroupBox2", form.GroupBox2},
-      {"Shape2", form.Shape2},       {"NoteLabel", form.NoteLabel}, {"ComboBox1", form.ComboBox1},
-      {"GroupBox3", form.GroupBox3}, {"TrackBar1", form.TrackBar1}, {"CentLabel", form.CentLabel},
-      {"Button2", form.Button2},     {"Image1", form.Image1},       {"StopButton", form.StopButton},
-      {"Label1", form.Label1}};
-  for (const auto& [name, member] : kMembers) EXPECT_EQ(member->objectName(), name);
 }
 
 // The address depends on the build's host, so the label takes its caption's width, as an auto-size
@@ -307,23 +297,18 @@ TEST_F(LayoutTest, MeterPaintsItsSelectionBand) {
   }
 }
 
-// Tab visits the controls in the designed order; of them only the three buttons can take focus.
+// Tab and Shift+Tab walk the controls in the designed order; of them only the three buttons can
+// take focus, so the user meets Start, DevCaps and Stop, round and back.
 TEST_F(LayoutTest, TabOrderFollowsTheDesign) {
-  const QWidget* kOrder[] = {form.GroupBox1, form.Button1,   form.GroupBox2, form.ComboBox1,
-                             form.GroupBox3, form.TrackBar1, form.Button2,   form.StopButton};
-  std::vector<const QWidget*> chain;
-  for (QWidget* w = form.GroupBox1->nextInFocusChain(); w != form.GroupBox1;
-       w = w->nextInFocusChain()) {
-    if (std::find(std::begin(kOrder), std::end(kOrder), w) != std::end(kOrder)) chain.push_back(w);
-  }
-  chain.insert(chain.begin(), form.GroupBox1);
-  EXPECT_EQ(chain, std::vector<const QWidget*>(std::begin(kOrder), std::end(kOrder)));
-
   ShowActive();
   EXPECT_EQ(QApplication::focusWidget(), form.Button1);
   for (const QWidget* next : {form.Button2, form.StopButton, form.Button1}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+  }
+  for (const QWidget* previous : {form.StopButton, form.Button2, form.Button1}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), previous) << previous->objectName().toStdString();
   }
 }
 

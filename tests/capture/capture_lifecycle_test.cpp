@@ -248,4 +248,79 @@ TEST_F(CaptureLifecycleTest, CloseTakesBackAHalfStartedDevice) {
   EXPECT_EQ(wave.Queued(), 0);
 }
 
+// A device that does not hand its buffers back is waited on, not asked again and again: a few
+// questions per buffer, however long the wait.
+TEST_F(CaptureLifecycleTest, StopWaitsOnAHungDeviceWithoutAskingOverAndOver) {
+  wave.SetCompleteWhileWaiting(false);
+  capture().Start();
+
+  capture().Stop();
+
+  EXPECT_EQ(wave.OpenDevices(), 0);
+  EXPECT_EQ(CountCalls(wave, "waveInReset"), 1);
+  EXPECT_LE(wave.Asked("waveInUnprepareHeader"), 6);
+}
+
+// Each answer of the calls that end a recording is looked at: a refused prepare is a failed queue,
+// a refused reset ends the wait at once, and a close that answers "still playing" gets the buffers
+// taken back and is made again, so no device stays registered with its thread running.
+struct Refusal {
+  const char* name;
+  const char* call;
+  int nth;
+  MMRESULT answer;
+  bool hung;                        // the device never hands its buffers back by itself
+  std::vector<std::string> ending;  // the last calls, in order
+};
+
+void PrintTo(const Refusal& row, std::ostream* os) { *os << row.name; }
+
+class RefusedCallTest : public ScriptedCaptureTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedCallTest, StopStillClosesTheDevice) {
+  const Refusal& row = GetParam();
+  wave.SetCompleteWhileWaiting(!row.hung);
+  wave.FailCall(row.call, row.nth, row.answer);
+  capture().Start();
+  ASSERT_EQ(capture().Capturing, 1);
+
+  capture().Stop();
+
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(wave.OpenDevices(), 0);
+  EXPECT_EQ(wave.Queued(), 0);
+  const std::vector<std::string> calls = wave.Calls();
+  ASSERT_GE(calls.size(), row.ending.size());
+  EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<std::ptrdiff_t>(row.ending.size()),
+                                     calls.end()),
+            row.ending);
+  window.DeliverPosted();
+  EXPECT_EQ(window.messages, 2);
+  EXPECT_TRUE(window.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndingCalls, RefusedCallTest,
+    ::testing::Values(
+        Refusal{"CloseStillPlaying", "waveInClose", 0, WAVERR_STILLPLAYING, false,
+                {"waveInClose -> 33", "waveInReset -> 0", "waveInClose -> 0"}},
+        // The refused reset leaves the buffers queued: no more waiting, the close takes them back.
+        Refusal{"ResetRefusedOnAHungDevice", "waveInReset", 0, MMSYSERR_ERROR, true,
+                {"waveInReset -> 1", "waveInClose -> 33", "waveInReset -> 0",
+                 "waveInClose -> 0"}}),
+    [](const ::testing::TestParamInfo<Refusal>& row) { return row.param.name; });
+
+// A header the layer would not prepare is not handed to the device.
+TEST_F(CaptureLifecycleTest, ARefusedPrepareIsAFailedQueue) {
+  wave.FailCall("waveInPrepareHeader", 1, MMSYSERR_NOMEM);
+  capture().Start();
+
+  ASSERT_EQ(window.failures.size(), 1u);
+  EXPECT_EQ(window.failures[0].reason, CaptureFailure::Reason::kQueue);
+  EXPECT_EQ(window.failures[0].text, "Failed to read block from device");
+  EXPECT_EQ(CountCalls(wave, "waveInAddBuffer"), 1);
+  EXPECT_EQ(capture().Capturing, 0);
+  EXPECT_EQ(capture().CurrentBuffer, 1);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture_harness.h"
@@ -183,6 +184,56 @@ TEST_F(CaptureLossTest, ANoticeGivenToTheBlockCycleEndsTheRecordingAlike) {
   EXPECT_EQ(wave.OpenDevices(), 0);
   EXPECT_EQ(window.messages, BuffersQueued(wave));
   EXPECT_EQ(capture().CurrentBuffer, 1) << "two late messages flipped the index from 1";
+  ClearLastWaveFailure();
+}
+
+// A loss notice from a device stopped before it came, handled only after a new Start: it is the old
+// device's, and the new recording goes on untouched.
+TEST_F(CaptureLossTest, AStaleNoticeAfterStopAndStartChangesNothing) {
+  wave.SetSignal(Ramp);
+  capture().Start();
+  CompleteBlock();
+  ASSERT_TRUE(wave.LoseStream(MMSYSERR_NODEVICE, kLost));  // posted, not yet handled
+  capture().Stop();
+  capture().Start();
+  ASSERT_EQ(capture().Capturing, 1);
+
+  window.DeliverPosted();
+
+  EXPECT_EQ(window.lost_notices, 1);
+  EXPECT_TRUE(window.failures.empty());
+  EXPECT_EQ(capture().Capturing, 1);
+  EXPECT_EQ(capture().CurrentBuffer, 0);
+  EXPECT_EQ(wave.OpenDevices(), 1);
+  EXPECT_EQ(wave.Queued(), 2);
+  CompleteBlock();
+  ASSERT_EQ(window.shown.size(), 2u);
+  EXPECT_EQ(window.shown.back().block, BlockOf(Ramp, 1));
+}
+
+// Words left behind by an earlier failure (a device query's, say), or by another thread, never
+// word a later open failure's code: the open's own text stands.
+TEST_F(CaptureLossTest, OlderOrForeignFailureWordsNeverReachStart) {
+  struct Case {
+    const char* name;
+    bool other_thread;
+  };
+  for (const Case& c : {Case{"earlier, this thread", false}, Case{"another thread", true}}) {
+    SCOPED_TRACE(c.name);
+    window.failures.clear();
+    if (c.other_thread) {
+      std::thread([] { SetLastWaveFailure(MMSYSERR_NODEVICE, "stale words"); }).join();
+    } else {
+      SetLastWaveFailure(MMSYSERR_NODEVICE, "stale words");
+    }
+    ScriptedWave failing;
+    failing.FailOpen(MMSYSERR_NODEVICE);
+
+    capture().Start();
+
+    ASSERT_EQ(window.failures.size(), 1u);
+    EXPECT_EQ(window.failures[0].text, "No audio server or recording device is available");
+  }
   ClearLastWaveFailure();
 }
 

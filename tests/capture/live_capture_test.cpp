@@ -26,6 +26,7 @@
 #include "recording_presenter.h"
 #include "recording_device.h"
 #include "track_bar.h"
+#include "wave_test_support.h"
 
 namespace {
 
@@ -63,16 +64,6 @@ bool Reads(const Readout& readout, double low, double high, const QString& note)
          readout.note == note;
 }
 
-// Handles events until done() holds or the time is up; answers done().
-bool ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() >= limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 std::chrono::milliseconds Timed(const std::function<void()>& action) {
   const auto began = std::chrono::steady_clock::now();
@@ -154,7 +145,7 @@ TEST_F(SharedServerTest, FollowsTheToneStopsAndStartsAgain) {
   // The designed captions already read 440.0 and A: only a handled block counts.
   QElapsedTimer reading;
   reading.start();
-  ASSERT_TRUE(ProcessUntil([&] { return !log.readouts.empty() && ShowsA(); }, kReadingBound))
+  ASSERT_TRUE(WaitUntil([&] { return !log.readouts.empty() && ShowsA(); }, kReadingBound))
       << "shows " << ReadoutOf(*form).frequency.toStdString() << " after " << log.readouts.size()
       << " blocks";
   RecordProperty("first_reading_ms", static_cast<int>(reading.elapsed()));
@@ -164,7 +155,7 @@ TEST_F(SharedServerTest, FollowsTheToneStopsAndStartsAgain) {
   // second block after it.
   const size_t before_change = log.readouts.size();
   ASSERT_EQ(PulseScript({"play", "262"}), 0);
-  ASSERT_TRUE(ProcessUntil([&] { return ReadoutOf(*form).note == "C"; }, kReadingBound));
+  ASSERT_TRUE(WaitUntil([&] { return ReadoutOf(*form).note == "C"; }, kReadingBound));
   log.readouts.push_back(ReadoutOf(*form));
   size_t shows_c = before_change;
   while (log.readouts[shows_c].note != "C") ++shows_c;
@@ -178,7 +169,7 @@ TEST_F(SharedServerTest, FollowsTheToneStopsAndStartsAgain) {
   EXPECT_LE(shows_c - onset, 2u) << "blocks of the new tone before C showed; readouts:" << seen;
 
   ASSERT_EQ(PulseScript({"play", "440"}), 0);
-  ASSERT_TRUE(ProcessUntil([&] { return ShowsA(); }, kReadingBound));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsA(); }, kReadingBound));
   const size_t messages_before = log.readouts.size();
   const auto stopping = Timed([&] { form->StopButton->click(); });
   EXPECT_LT(stopping, kStopBound);
@@ -194,7 +185,7 @@ TEST_F(SharedServerTest, FollowsTheToneStopsAndStartsAgain) {
   ASSERT_EQ(PulseScript({"play", "262"}), 0);
   form->Button1->click();
   EXPECT_EQ(capture().Capturing, 1);
-  EXPECT_TRUE(ProcessUntil([&] { return Reads(ReadoutOf(*form), 261, 263, "C"); }, kReadingBound));
+  EXPECT_TRUE(WaitUntil([&] { return Reads(ReadoutOf(*form), 261, 263, "C"); }, kReadingBound));
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -210,13 +201,13 @@ TEST_F(SharedServerTest, WindowGoesAwayWhileRecording) {
     const HWAVEIN handle = capture().WaveIn;
     {
       BlockLog log(*form);
-      ASSERT_TRUE(ProcessUntil([&] { return log.readouts.size() >= 2; }, kReadingBound));
+      ASSERT_TRUE(WaitUntil([&] { return log.readouts.size() >= 2; }, kReadingBound));
     }
     // Part of the way into the next buffer.
     const std::shared_ptr<RecordingDevice> device = FindDevice(handle);
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(
-        ProcessUntil([&] { return device->FrontRemaining() < kBufferBytes; }, kReadingBound));
+        WaitUntil([&] { return device->FrontRemaining() < kBufferBytes; }, kReadingBound));
     if (close_first) form->close();
     form.reset();
     EXPECT_TRUE(device->Closed()) << "the device outlived its window";
@@ -292,13 +283,13 @@ TEST_P(ServerLossTest, KilledServerEndsTheRecordingAndStartWorksOnceItIsBack) {
   ASSERT_EQ(capture().Capturing, 1) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text);
   const HWAVEIN handle = capture().WaveIn;
   BlockLog log(*form);
-  ASSERT_TRUE(ProcessUntil([&] { return !log.readouts.empty() && ShowsA(); }, kReadingBound));
+  ASSERT_TRUE(WaitUntil([&] { return !log.readouts.empty() && ShowsA(); }, kReadingBound));
 
   QElapsedTimer since_kill;
   since_kill.start();
   ASSERT_EQ(Own({"kill-server"}), 0);
 
-  ASSERT_TRUE(ProcessUntil([&] { return !boxes.boxes().empty(); }, kReadingBound))
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.boxes().empty(); }, kReadingBound))
       << "nothing told of the loss";
   std::printf("the loss was told %lld ms after the kill began\n",
               static_cast<long long>(since_kill.elapsed()));
@@ -315,7 +306,7 @@ TEST_P(ServerLossTest, KilledServerEndsTheRecordingAndStartWorksOnceItIsBack) {
   EXPECT_EQ(lost.cents, "");
   EXPECT_FALSE(lost.frequency.isEmpty());
   // The lost device's late messages come and go; nothing more is said or shown.
-  ProcessUntil([] { return false; }, 300ms);
+  WaitUntil([] { return false; }, 300ms);
   EXPECT_EQ(boxes.boxes().size(), 1u);
   EXPECT_TRUE(ReadoutOf(*form) == lost);
 
@@ -327,7 +318,7 @@ TEST_P(ServerLossTest, KilledServerEndsTheRecordingAndStartWorksOnceItIsBack) {
   ASSERT_EQ(Own({"play", "262", "0.3"}), 0);
   form->Button1->click();
   ASSERT_EQ(capture().Capturing, 1) << boxes.boxes().back().text;
-  EXPECT_TRUE(ProcessUntil([&] { return Reads(ReadoutOf(*form), 261, 263, "C"); }, kReadingBound));
+  EXPECT_TRUE(WaitUntil([&] { return Reads(ReadoutOf(*form), 261, 263, "C"); }, kReadingBound));
   EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 

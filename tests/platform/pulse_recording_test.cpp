@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "own_server.h"
 #include "scoped_env.h"
 #include "silent_server.h"
 #include "wave_test_support.h"
@@ -38,12 +39,6 @@ int Peak(const std::int16_t* samples, int count) {
   return peak;
 }
 
-int Script(const std::string& arguments, const std::string& environment = "") {
-  const std::string command =
-      environment + " bash " SONIMET_PULSE_SCRIPT " " + arguments + " >/dev/null";
-  return std::system(command.c_str());
-}
-
 class Recording : public ::testing::Test {
  protected:
   MMRESULT Open() {
@@ -58,14 +53,10 @@ class Recording : public ::testing::Test {
   }
   void Queue(int i) {
     buffers.Arm(i);
-    ASSERT_EQ(
-        waveInPrepareHeader(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
-        MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
-              MMSYSERR_NOERROR);
+    ASSERT_EQ(buffers.Queue(handle, i), MMSYSERR_NOERROR);
   }
   bool WaitForMessages(std::size_t count) {
-    return PumpUntil([&] { return window.messages.size() >= count; }, 5s);
+    return WaitUntil([&] { return window.messages.size() >= count; }, 5s);
   }
   // Opens the server PULSE_SERVER names, queues both buffers, starts and waits for `blocks`.
   void RecordFromBothBuffers(std::size_t blocks) {
@@ -106,7 +97,7 @@ bool ToneThroughout(const std::int16_t* samples, int count) {
 
 TEST_F(Recording, RecordsATonePlayedIntoTheDefaultSource) {
   if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the private_pulse fixture";
-  ASSERT_EQ(Script("play 440 0.5"), 0);
+  ASSERT_EQ(PulseScript("play 440 0.5"), 0);
   ASSERT_EQ(Open(), MMSYSERR_NOERROR) << ErrorText(MMSYSERR_NODEVICE);
   Queue(0);
   Queue(1);
@@ -158,7 +149,7 @@ TEST_F(Recording, RecordsATonePlayedIntoTheDefaultSource) {
   EXPECT_EQ(waveInClose(handle), MMSYSERR_NOERROR);
   DeliverPostedEvents();
   EXPECT_EQ(window.messages.size(), 2u) << "one message for each buffer reset handed back";
-  Script("stop-tone");
+  PulseScript("stop-tone");
 }
 
 TEST_F(Recording, OpenAgainAfterCloseRecordsAgain) {
@@ -231,44 +222,6 @@ TEST_F(Recording, ARefusedConnectionSaysWhetherTheServerIsThere) {
   }
 }
 
-// A server of this test's own, in a fresh directory, stopped (and removed) at the end.
-class OwnServer {
- public:
-  OwnServer() {
-    char pattern[] = "/tmp/sonimet-pulse-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
-  }
-  ~OwnServer() {
-    if (dir_.empty()) return;
-    Resume();
-    Script("stop", Env());
-    std::filesystem::remove_all(dir_);
-  }
-  // devices "none": a server with no sink and no source.
-  bool Start(const std::string& devices = "") {
-    const std::string env = Env() + (devices.empty() ? "" : " SONIMET_PULSE_DEVICES=" + devices);
-    return !dir_.empty() && Script("start", env) == 0;
-  }
-  std::string Server() const { return "unix:" + dir_ + "/native"; }
-  pid_t Pid() const {
-    FILE* file = std::fopen((dir_ + "/server.pid").c_str(), "r");
-    long pid = 0;
-    if (file) std::fscanf(file, "%ld", &pid), std::fclose(file);
-    return static_cast<pid_t>(pid);
-  }
-  void Signal(int signal) {
-    if (Pid() > 0) kill(Pid(), signal), stopped_ = signal == SIGSTOP;
-  }
-  void Resume() {
-    if (stopped_) Signal(SIGCONT);
-  }
-
- private:
-  std::string Env() const { return "SONIMET_PULSE_DIR=" + dir_; }
-  std::string dir_;
-  bool stopped_ = false;
-};
-
 TEST_F(Recording, AServerStartedLaterIsFoundOnTheNextOpen) {
   OwnServer own;
   ScopedEnv server("PULSE_SERVER", own.Server());
@@ -314,7 +267,7 @@ TEST_P(ServerFailure, ResetAndCloseStillAnswerAndStartSaysWhy) {
   EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[1], kHeaderSize), MMSYSERR_NOERROR);
   if (signal == SIGKILL) {
     // Once the loss has reached the connection (at once, or a moment later), Start says why.
-    const bool refused = PumpUntil(
+    const bool refused = WaitUntil(
         [&] {
           if (waveInStart(handle) == MMSYSERR_NODEVICE) return true;
           waveInReset(handle);
@@ -363,7 +316,7 @@ TEST_P(StreamLoss, TheWindowIsToldWhyAndGetsEveryBufferBack) {
               0);
   }
 
-  ASSERT_TRUE(PumpUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] {
         for (const TMessage& message : window.messages) {
           if (message.Msg == MM_WIM_LOST) return true;

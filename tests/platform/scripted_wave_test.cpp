@@ -16,10 +16,7 @@ class ScriptedDevice : public ::testing::Test {
     const WAVEFORMATEX format = RecordingFormat();
     return waveInOpen(&handle, WAVE_MAPPER, &format, window.Callback(), 0, CALLBACK_WINDOW);
   }
-  MMRESULT Queue(int i) {
-    waveInPrepareHeader(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize);
-    return waveInAddBuffer(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize);
-  }
+  MMRESULT Queue(int i) { return buffers.Queue(handle, i); }
   void TearDown() override {
     waveInReset(handle);
     waveInClose(handle);

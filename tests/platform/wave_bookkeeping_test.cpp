@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "scripted_wave.h"
 #include "wave_test_support.h"
@@ -22,13 +23,7 @@ class WaveBookkeeping : public ::testing::Test {
     DeliverPostedEvents();
   }
 
-  void Queue(int i) {
-    ASSERT_EQ(
-        waveInPrepareHeader(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
-        MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(handle, &buffers.headers[static_cast<std::size_t>(i)], kHeaderSize),
-              MMSYSERR_NOERROR);
-  }
+  void Queue(int i) { ASSERT_EQ(buffers.Queue(handle, i), MMSYSERR_NOERROR); }
 
   // A handle that was valid once and is closed now.
   HWAVEIN ClosedHandle() {
@@ -230,6 +225,25 @@ TEST_F(WaveBookkeeping, AClosedHandleStaysDeadAfterANewOpen) {
   EXPECT_EQ(waveInPrepareHeader(handle, &buffers.headers[0], kHeaderSize), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(waveInClose(handle), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(waveInClose(next), MMSYSERR_NOERROR);
+}
+
+// Waiting for a buffer: answered as soon as the device hands it back (from its own thread here),
+// at once for a header it never held, and "still playing" once the bound has passed.
+TEST_F(WaveBookkeeping, WaitingForABufferEndsWhenItComesBack) {
+  Queue(0);
+  ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInWaitForBuffer(handle, &buffers.headers[0], kHeaderSize, 1), WAVERR_STILLPLAYING);
+  EXPECT_EQ(waveInWaitForBuffer(handle, &buffers.headers[1], kHeaderSize, 60000),
+            MMSYSERR_NOERROR);
+
+  std::thread device([this] { ASSERT_TRUE(wave.CompleteOne()); });
+  EXPECT_EQ(waveInWaitForBuffer(handle, &buffers.headers[0], kHeaderSize, 60000),
+            MMSYSERR_NOERROR);
+  device.join();
+  EXPECT_EQ(waveInUnprepareHeader(handle, &buffers.headers[0], kHeaderSize), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInWaitForBuffer(nullptr, &buffers.headers[0], kHeaderSize, 1),
+            MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(waveInWaitForBuffer(handle, nullptr, kHeaderSize, 1), MMSYSERR_INVALPARAM);
 }
 
 }  // namespace

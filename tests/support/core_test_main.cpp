@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include "skip_aware.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QCoreApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  return RunAllTestsSkipAware();
 }

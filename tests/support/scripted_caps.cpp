@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "test_seams.h"
+
 struct ScriptedCaps::State {
   WAVEOUTCAPSA out_caps{};
   WAVEINCAPSA in_caps{};

@@ -7,6 +7,7 @@
 
 #include "recording_device.h"
 #include "wave_backend.h"
+#include "test_seams.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ struct ScriptedWave::State : WaveBackend, WaveInDriver {
   MMRESULT Close(HWAVEIN hwi) override {
     return Call("waveInClose", nullptr, [&] { return layer->Close(hwi); });
   }
+  MMRESULT WaitForBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh, DWORD milliseconds) override {
+    return Call("waveInWaitForBuffer", pwh,
+                [&] { return layer->WaitForBuffer(hwi, pwh, cbwh, milliseconds); });
+  }
 
   // A scripted failure answers in place of the call; either way the answer is logged.
   MMRESULT Call(std::string_view call, const void* header, const std::function<MMRESULT()>& run) {
@@ -70,13 +75,13 @@ struct ScriptedWave::State : WaveBackend, WaveInDriver {
 
   MMRESULT ScriptedAnswer(std::string_view call) {
     std::lock_guard lock(mutex);
-    if (call == "waveInOpen") return open_result;
-    if (call == "waveInStart") return start_result;
-    if (call == "waveInAddBuffer") {
-      auto failure = add_failures.find(add_calls++);
-      return failure == add_failures.end() ? MMSYSERR_NOERROR : failure->second;
-    }
-    return MMSYSERR_NOERROR;
+    const int nth = asked[std::string(call)]++;
+    if (call == "waveInOpen" && open_result != MMSYSERR_NOERROR) return open_result;
+    if (call == "waveInStart" && start_result != MMSYSERR_NOERROR) return start_result;
+    const auto failures = nth_failures.find(std::string(call));
+    if (failures == nth_failures.end()) return MMSYSERR_NOERROR;
+    const auto failure = failures->second.find(nth);
+    return failure == failures->second.end() ? MMSYSERR_NOERROR : failure->second;
   }
 
   void Record(std::string_view call, const void* header, MMRESULT result) {
@@ -139,8 +144,8 @@ struct ScriptedWave::State : WaveBackend, WaveInDriver {
   mutable std::mutex mutex;
   MMRESULT open_result = MMSYSERR_NOERROR;
   MMRESULT start_result = MMSYSERR_NOERROR;
-  std::map<int, MMRESULT> add_failures;
-  int add_calls = 0;
+  std::map<std::string, std::map<int, MMRESULT>> nth_failures;  // call -> nth -> answer
+  std::map<std::string, int> asked;                             // call -> times made
   std::function<std::int16_t(std::int64_t)> signal;
   std::int64_t next_sample = 0;
   bool complete_while_waiting = false;
@@ -168,9 +173,17 @@ void ScriptedWave::FailOpen(MMRESULT code) {
   state_->open_result = code;
 }
 
-void ScriptedWave::FailAddBuffer(int call, MMRESULT code) {
+void ScriptedWave::FailAddBuffer(int call, MMRESULT code) { FailCall("waveInAddBuffer", call, code); }
+
+void ScriptedWave::FailCall(const std::string& call, int nth, MMRESULT code) {
   std::lock_guard lock(state_->mutex);
-  state_->add_failures[call] = code;
+  state_->nth_failures[call][nth] = code;
+}
+
+int ScriptedWave::Asked(const std::string& call) const {
+  std::lock_guard lock(state_->mutex);
+  const auto found = state_->asked.find(call);
+  return found == state_->asked.end() ? 0 : found->second;
 }
 
 void ScriptedWave::FailStart(MMRESULT code) {

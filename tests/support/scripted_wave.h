@@ -22,6 +22,8 @@ class ScriptedWave {
   // The call-th waveInAddBuffer since this object was made (0-based) answers code.
   void FailAddBuffer(int call, MMRESULT code);
   void FailStart(MMRESULT code);
+  // The nth call (0-based) of the named waveIn call since this object was made answers code.
+  void FailCall(const std::string& call, int nth, MMRESULT code);
 
   // Sample n of the recording (n counts from the first sample recorded). Default: silence.
   void SetSignal(std::function<std::int16_t(std::int64_t n)> signal);
@@ -40,6 +42,7 @@ class ScriptedWave {
 
   int OpenDevices() const;                 // devices open now
   std::vector<std::string> Calls() const;  // one entry a call, e.g. "waveInAddBuffer 0 -> 0"
+  int Asked(const std::string& call) const;  // how often the named call was made, every time
   // Header calls name the header by the order the calls first saw it (0, 1, ...; "null" for none);
   // a wait that asks again and again and hears WAVERR_STILLPLAYING each time is logged once.
 

@@ -47,6 +47,12 @@ struct BlockBuffers {
   BlockBuffers& operator=(const BlockBuffers&) = delete;
   void Arm(int i) { headers[Slot(i)] = WAVEHDR{data[Slot(i)].data(), kBlockBytes, 0, 0, 0, 0}; }
   std::intptr_t Address(int i) { return reinterpret_cast<std::intptr_t>(&headers[Slot(i)]); }
+  // Prepares buffer i's header and hands it to the device; the first refusal's code, else 0.
+  MMRESULT Queue(HWAVEIN device, int i) {
+    WAVEHDR* header = &headers[Slot(i)];
+    if (MMRESULT refused = waveInPrepareHeader(device, header, sizeof(WAVEHDR))) return refused;
+    return waveInAddBuffer(device, header, sizeof(WAVEHDR));
+  }
   const std::int16_t* Samples(int i) const {
     return reinterpret_cast<const std::int16_t*>(data[Slot(i)].data());
   }
@@ -58,7 +64,7 @@ struct BlockBuffers {
 inline void DeliverPostedEvents() { QCoreApplication::sendPostedEvents(); }
 
 // Handles events until done() holds or the bound passes; answers done().
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < bound.count()) {

@@ -84,13 +84,6 @@ void ExpectLineMatchesAnalysis(const std::string& line, const SampleBlock& block
   }
 }
 
-std::vector<std::string> Fields(const std::string& row) {
-  std::istringstream in(row);
-  std::vector<std::string> fields;
-  for (std::string field; in >> field;) fields.push_back(field);
-  return fields;
-}
-
 // A stable tone, noise, silence, an overloading tone and a low E: every kind of reading, and 37
 // samples over.
 std::vector<std::int16_t> MixedSignal() {

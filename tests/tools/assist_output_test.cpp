@@ -51,13 +51,6 @@ QJsonObject ParseObject(const std::string& line) {
   return document.object();
 }
 
-std::vector<std::string> Fields(const std::string& row) {
-  std::istringstream in(row);
-  std::vector<std::string> fields;
-  for (std::string field; in >> field;) fields.push_back(field);
-  return fields;
-}
-
 class AssistOutput : public ::testing::Test {
  protected:
   AssistOutput() : samples(MixedSignal()), path(scratch.Path("mixed.wav")) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "live_tool.h"
-#include "own_pulse_server.h"
+#include "own_server.h"
 #include "run_tool.h"
 #include "terminal_codes.h"
 
@@ -32,14 +32,6 @@ constexpr auto kReadingBound = 8000ms;
 constexpr auto kEndBound = 15000ms;
 // A dead server is noticed by the capture cycle, or else after five seconds without sound.
 constexpr auto kLostServerBound = 30000ms;
-
-// Runs the private server's control script, for the server in `dir` (the shared one when empty).
-int PulseScript(const std::string& args, const std::string& dir = "") {
-  const std::string env = dir.empty() ? "" : "SONIMET_PULSE_DIR='" + dir + "' ";
-  const std::string command =
-      env + "bash '" SONIMET_PULSE_SCRIPT "' " + args + " >/dev/null 2>&1";
-  return std::system(command.c_str());
-}
 
 // JSON keys compared without regard to case or underscores, so that a change of key style does
 // not hide a wrong reading.
@@ -301,8 +293,6 @@ TEST_F(SharedServer, OnANarrowTerminalTheLineFitsAndFollowsAResize) {
     EXPECT_EQ(line.find("Hz"), std::string::npos) << line;
   }
 }
-
-using OwnServer = OwnPulseServer;
 
 TEST(OwnServerLive, NoServerOrNoRecordingDeviceSaysWhyInOneLine) {
   struct Case {

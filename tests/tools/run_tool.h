@@ -31,3 +31,5 @@ ToolRun RunTool(const std::vector<std::string>& args,
                 const std::optional<std::string>& stdin_data = std::nullopt);
 
 std::vector<std::string> Lines(const std::string& text);
+// The blank-separated fields of one table row.
+std::vector<std::string> Fields(const std::string& row);

@@ -7,6 +7,7 @@
 
 #include "frequency_text.h"
 #include "note_naming.h"
+#include "reading_state.h"
 
 namespace {
 
@@ -22,15 +23,28 @@ constexpr std::string_view kPlain = "\x1b[0m";
 constexpr std::string_view kEraseToEnd = "\x1b[K";
 constexpr std::string_view kEraseDown = "\x1b[J";
 
-// The last matching rule wins, as on the window: overload over unsteady over steady.
 std::string_view StateWord(const BlockAnalysis& analysis) {
-  if (analysis.Overload) return "overload";
-  return analysis.Stable ? "steady" : "unsteady";
+  switch (StateOf(analysis)) {
+    case ReadingState::kOverload:
+      return "overload";
+    case ReadingState::kUnsteady:
+      return "unsteady";
+    case ReadingState::kSteady:
+      break;
+  }
+  return "steady";
 }
 
 std::string_view StateColour(const BlockAnalysis& analysis) {
-  if (analysis.Overload) return kRed;
-  return analysis.Stable ? kLime : kDarkGreen;
+  switch (StateOf(analysis)) {
+    case ReadingState::kOverload:
+      return kRed;
+    case ReadingState::kUnsteady:
+      return kDarkGreen;
+    case ReadingState::kSteady:
+      break;
+  }
+  return kLime;
 }
 
 bool HasColours(std::string_view term) {
