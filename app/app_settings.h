@@ -1,5 +1,5 @@
 // The window's settings as one value, and the one place that keeps them between runs: an INI file
-// in the user's XDG config folder (sonimet/sonimet.conf). A default-constructed value is the
+// in the user's XDG config folder (sonimet/sonimet.ini). A default-constructed value is the
 // window as designed.
 #pragma once
 
