@@ -95,7 +95,8 @@ void MeterHoldsReading(TForm1& form, bool holds, const QString& words) {
   if (form.TrackBar1->HoldsReading() != holds) {
     form.TrackBar1->SetHoldsReading(holds);
     // The value appears or goes: a screen reader reads the meter afresh.
-    QAccessibleEvent event(form.TrackBar1, QAccessible::StateChanged);
+    QAccessibleValueChangeEvent event(
+        form.TrackBar1, holds ? QVariant(form.TrackBar1->value()) : QVariant());
     QAccessible::updateAccessibility(&event);
   }
   SetDescription(form.TrackBar1, words);

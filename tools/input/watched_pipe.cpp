@@ -31,7 +31,7 @@ class FirstBytes : public FileBytes {
       beyond_ = true;
       return false;
     }
-    std::memcpy(out.data(), kept_.data() + offset, out.size());
+    if (!out.empty()) std::memcpy(out.data(), kept_.data() + offset, out.size());
     return true;
   }
   bool Beyond() const { return beyond_; }
