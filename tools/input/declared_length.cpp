@@ -18,9 +18,7 @@ constexpr std::uint64_t kPlaceholder64 = std::uint64_t{1} << 62;
 // A file of more chunks than this is not a recording; leave it to libsndfile.
 constexpr int kMostChunks = 100000;
 
-// Wave64 names its chunks by GUID; the first four bytes spell the RIFF name.
-constexpr std::array<unsigned char, 16> kWave64Riff = {
-    'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+// Wave64 names its chunks by GUID: four bytes of the chunk's name, then this.
 constexpr std::array<unsigned char, 12> kWave64Suffix = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1,
                                                          0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 
