@@ -8,22 +8,36 @@ fundamental, formants, odd harmonics, four crossings a period, a dominant 3rd ha
 `--assist` on each file, and prints per instrument and per family:
 
   read     share of scored blocks with a reading (exact / assisted)
-  wrong    readings the assisted steps add that name the wrong note (octave ignored)
-  oct      added readings an octave or more from the played pitch, note name right or wrong
-           (the pitch the referee hears, where it hears one, counts as played)
+  wrong    readings the assisted steps add that name a wrong note (octave ignored): neither the
+           note sounded nor, where the referee reads the block within a semitone of it, the note
+           nearest the referee's pitch (FluidR3's choir and violin samples drift up to 60 cents
+           from their key, so the key alone would call a true reading of the sound wrong)
+  oct      added readings an octave or more from the pitch sounded, unless the sound itself
+           repeats at the reading's octave: a reading an octave below is true when the block
+           holds odd harmonics of it at a tenth of its strongest partial or more (organ
+           registrations with a quint an octave down), one an octave above when it holds none
   p95      95th percentile of |cents| from the reference: for instruments aubio's
            `aubiopitch -p yin` on the same 4096-sample block (blocks it reads within a semitone),
            for generated tones the block's true pitch range; exact readings / added readings
   in2c     generated tones: added readings within the block's true pitch range +-2 cents
   jump     median |cents| between consecutive readings of one held note (exact / assisted), and
            the referee's between the same blocks: how much the sound itself moves
+  still    held notes of cello, violin, bassoon and choir whose sound does not move: the
+           referee's median jump over the note at most 2 cents (FluidR3's strings and choir
+           carry vibrato and chorus in most of their samples)
 
-A scored block lies wholly inside a note and is not its first block (the attack). On noise every
+The pitch sounded is the key's, except where the soundfont transposes it: FluidR3's drawbar
+organ sounds two octaves below its key (its lowest partial, which aubio reads too). A scored
+block lies wholly inside a note and is not its first block (the attack); it holds sound (core
+level 16 or more: the note has not died away, and the soundfont sounds the key; FluidR3's
+contrabass is silent above G#3), and its pitch has three periods in the core window (36.9 Hz or
+more; below, neither method can read it: the drawbar organ's keys up to D3). On noise every
 reading counts as a wrong one.
 
 Usage: assist_eval.py ANALYSER WORKDIR [SOUNDFONT]
 """
 
+import array
 import json
 import math
 import os
@@ -87,6 +101,15 @@ FAMILY = {
 }
 # Held notes whose steadiness is looked at closely.
 STEADY = ("cello", "violin", "bassoon", "choir aahs")
+# A note's sound does not move when the referee's median jump over it is at most this (cents).
+STILL_JUMP = 2.0
+# Semitones from the key to the pitch sounded, where the soundfont transposes.
+SOUNDS_AT = {"drawbar organ": -24}
+# A block holds sound when its core's RMS level is at least this.
+LEVEL_HEARD = 16
+# The core window of a block, and the lowest pitch with three periods in it.
+CORE = (256, 3840)
+LOWEST_MEASURABLE = RATE * 3 / (CORE[1] - CORE[0])
 
 # sox synthesis: waveform and an effect chain, over the notes from MIDI 28 to 96.
 SYNTH = [
@@ -272,14 +295,53 @@ def render_known(work, name, partials, depth):
 
 
 def readings(analyser, wav, assist):
+    """Per block: note name (None when unread), assisted, Hz, core level."""
     command = [analyser, "--json"] + (["--assist"] if assist else []) + [wav]
     out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     blocks = []
     for line in out.splitlines():
         fields = {k.lower(): v for k, v in json.loads(line).items()}
         note = fields.get("notename") if fields.get("stable") else None
-        blocks.append((note, bool(fields.get("assisted")), float(fields.get("frequency", 0))))
+        blocks.append((note, bool(fields.get("assisted")), float(fields.get("frequency", 0)),
+                       int(fields.get("levelcore", 0))))
     return blocks
+
+
+class Sound:
+    """The samples of a file, read when first needed."""
+
+    def __init__(self, wav):
+        self.wav = wav
+        self.samples = None
+
+    def core(self, block):
+        if self.samples is None:
+            with wave.open(self.wav) as w:
+                self.samples = array.array("h", w.readframes(w.getnframes()))
+        return self.samples[block * BLOCK + CORE[0]:block * BLOCK + CORE[1]]
+
+
+def partial(core, hz):
+    """Amplitude of the strongest component within 1.5 % of hz in a Hann-windowed core."""
+    n = len(core)
+    window = [0.5 - 0.5 * math.cos(2 * math.pi * i / (n - 1)) for i in range(n)]
+    best = 0.0
+    for step in range(-3, 4):
+        f = hz * (1 + step * 0.005)
+        c = s = 0.0
+        for i in range(0, n):
+            a = 2 * math.pi * f * i / RATE
+            c += core[i] * window[i] * math.cos(a)
+            s += core[i] * window[i] * math.sin(a)
+        best = max(best, math.hypot(c, s))
+    return best
+
+
+def repeats_at(core, hz):
+    """The block's sound repeats at hz rather than at 2 hz: its odd harmonics of hz (1, 3, 5)
+    reach a tenth of its strongest of the first six."""
+    amplitudes = [partial(core, k * hz) if k * hz < RATE / 2 else 0.0 for k in range(1, 7)]
+    return max(amplitudes[0::2]) >= 0.1 * max(amplitudes)
 
 
 def referee(wav):
@@ -318,47 +380,72 @@ class Score:
         self.known = 0                            # added readings with a true range
         self.jumps = []
         self.referee_jumps = []                   # the referee's, between the same blocks
+        self.still_jumps = []                     # on notes whose sound does not move
+        self.still_referee_jumps = []
+        self.unmeasurable = 0                     # blocks below three periods in the core
 
     def add(self, other):
-        for key in ("scored", "read", "added", "added_wrong", "added_octave", "in_range", "known"):
+        for key in ("scored", "read", "added", "added_wrong", "added_octave", "in_range", "known",
+                    "unmeasurable"):
             setattr(self, key, getattr(self, key) + getattr(other, key))
         for key in self.errors:
             self.errors[key] += other.errors[key]
         self.jumps += other.jumps
         self.referee_jumps += other.referee_jumps
+        self.still_jumps += other.still_jumps
+        self.still_referee_jumps += other.still_referee_jumps
 
 
-def score(blocks, truth, reference=None, ranges=None):
+def score(blocks, truth, reference=None, ranges=None, sound=None, shift=0):
     """truth: (start, end, key) per note; reference: Hz per block; ranges: (low, high) Hz per
-    block of the true pitch."""
+    block of the true pitch; sound: the file's samples, to look at an octave's partials; shift:
+    semitones from the key to the pitch sounded."""
     result = Score()
+
+    def heard(b):
+        return reference is not None and b < len(reference) and reference[b] > 0
+
     for start, end, key in truth:
         first = -(-start // BLOCK) + 1  # the first whole block of the note is the attack
         last = end // BLOCK - 1         # the last block that ends before the note is let go
-        played = 440.0 * 2 ** ((key - 69) / 12)
+        sounded = key + shift
+        played = 440.0 * 2 ** ((sounded - 69) / 12)
+        if played < LOWEST_MEASURABLE:
+            result.unmeasurable += max(0, min(last, len(blocks) - 1) - first + 1)
+            continue
         previous = None
+        jumps, referee_jumps, referee_note = [], [], []
         for b in range(first, min(last, len(blocks) - 1) + 1):
+            note, assisted, hz, level = blocks[b]
+            if level < LEVEL_HEARD:
+                previous = None
+                continue
             result.scored += 1
-            note, assisted, hz = blocks[b]
+            if heard(b) and heard(b - 1) and b - 1 >= first:
+                referee_note.append(abs(cents(reference[b], reference[b - 1])))
             if note is None:
                 previous = None
                 continue
             result.read += 1
             if previous is not None:
-                result.jumps.append(abs(cents(hz, previous)))
-                if (reference is not None and b < len(reference) and reference[b] > 0 and
-                        reference[b - 1] > 0):
-                    result.referee_jumps.append(abs(cents(reference[b], reference[b - 1])))
+                jumps.append(abs(cents(hz, previous)))
+                if heard(b) and heard(b - 1):
+                    referee_jumps.append(abs(cents(reference[b], reference[b - 1])))
             previous = hz
             kind = "added" if assisted else "exact"
             if assisted:
                 result.added += 1
-                result.added_wrong += note != NAMES[(key - 69) % 12]
-                # The played key, unless the referee hears the same octave as the reading (the
-                # drawbar organ of FluidR3 sounds two octaves below its key).
-                agrees = (reference is not None and b < len(reference) and reference[b] > 0 and
-                          abs(cents(hz, reference[b])) < 600)
-                result.added_octave += abs(cents(hz, played)) >= 600 and not agrees
+                right = {NAMES[(sounded - 69) % 12]}
+                if heard(b) and abs(cents(reference[b], played)) < 100:
+                    right.add(NAMES[round(12 * math.log2(reference[b] / 440.0)) % 12])
+                result.added_wrong += note not in right
+                off = cents(hz, played)
+                octave = abs(off) >= 600
+                if octave and sound is not None and 900 <= abs(off) <= 1500:
+                    # One octave off: wrong unless the sound itself repeats at that octave.
+                    lower = hz if off < 0 else hz / 2
+                    octave = repeats_at(sound.core(b), lower) != (off < 0)
+                result.added_octave += octave
             if ranges is not None:
                 low, high = ranges[b]
                 error = cents(low, hz) if hz < low else cents(hz, high) if hz > high else 0.0
@@ -366,10 +453,15 @@ def score(blocks, truth, reference=None, ranges=None):
                 if assisted:
                     result.known += 1
                     result.in_range += abs(error) <= 2
-            elif reference is not None and b < len(reference) and reference[b] > 0:
+            elif heard(b):
                 error = cents(hz, reference[b])
                 if abs(error) < 100:
                     result.errors[kind].append(abs(error))
+        result.jumps += jumps
+        result.referee_jumps += referee_jumps
+        if referee_note and median(referee_note) <= STILL_JUMP:
+            result.still_jumps += jumps
+            result.still_referee_jumps += referee_jumps
     return result
 
 
@@ -401,9 +493,10 @@ def print_row(name, exact, assisted, known=False):
         figure(median(assisted.referee_jumps)), extra))
 
 
-def compare(analyser, wav, truth, reference=None, ranges=None):
-    exact = score(readings(analyser, wav, False), truth, reference, ranges)
-    assisted = score(readings(analyser, wav, True), truth, reference, ranges)
+def compare(analyser, wav, truth, reference=None, ranges=None, shift=0):
+    sound = Sound(wav) if reference is not None else None
+    exact = score(readings(analyser, wav, False), truth, reference, ranges, sound, shift)
+    assisted = score(readings(analyser, wav, True), truth, reference, ranges, sound, shift)
     return exact, assisted
 
 
@@ -431,6 +524,7 @@ def main():
     groups = [("instruments (%s)" % os.path.basename(soundfont), INSTRUMENTS),
               ("held out", HELD_OUT)]
     steady = Score(), Score()
+    steady_by_name = {}
     for title, rows in groups:
         print("\n" + title)
         print(HEADER)
@@ -438,13 +532,15 @@ def main():
         total = Score(), Score()
         for name, program, low, high in rows:
             wav, truth = render_instrument(work, soundfont, name, program, low, high)
-            counts = compare(analyser, wav, truth, reference=referee(wav))
+            counts = compare(analyser, wav, truth, reference=referee(wav),
+                             shift=SOUNDS_AT.get(name, 0))
             for t, c in zip(total, counts):
                 t.add(c)
             family = families.setdefault(FAMILY[name], (Score(), Score()))
             for t, c in zip(family, counts):
                 t.add(c)
             if name in STEADY:
+                steady_by_name[name] = counts
                 for t, c in zip(steady, counts):
                     t.add(c)
             print_row(name, *counts)
@@ -460,6 +556,16 @@ def main():
         print_row(family, *families[family])
     print_row("all instruments", *overall)
     print_row("cello+violin+bsn+choir", *steady)
+    unmeasurable = overall[0].unmeasurable
+    print("(%d blocks below three periods in the core left unscored)" % unmeasurable)
+    print("\nheld notes whose sound does not move (referee's median jump <= %g c): median jump"
+          % STILL_JUMP)
+    print("%-22s %6s | %5s %5s %5s" % ("set", "jumps", "exact", "asst", "ref"))
+    for name in STEADY + ("cello+violin+bsn+choir",):
+        exact, assisted = steady if name not in STEADY else steady_by_name[name]
+        print("%-22s %6d | %5s %5s %5s" % (
+            name, len(assisted.still_jumps), figure(median(exact.still_jumps)),
+            figure(median(assisted.still_jumps)), figure(median(assisted.still_referee_jumps))))
 
     print("\ngenerated tones of known pitch (p95: cents outside the block's true pitch range)")
     print(HEADER)
@@ -495,8 +601,8 @@ def main():
             exact = readings(analyser, wav, False)
             assisted = readings(analyser, wav, True)
             print("%-20s %7d | %7d | %7d" % ("%s %g" % (kind, level), len(exact),
-                                             sum(note is not None for note, _, _ in exact),
-                                             sum(note is not None for note, _, _ in assisted)))
+                                             sum(b[0] is not None for b in exact),
+                                             sum(b[0] is not None for b in assisted)))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,20 @@
 // Every CPU and every set of floating-point flags must give the readings the x87 extended format
 // gave: the frequency of every Periods x span pair a block can produce, and the note of the
 // frequencies from 16 Hz to 22050 Hz. On x86-64 the old long double path is compared directly;
-// everywhere, fingerprints of the readings are compared with the ones that path gives.
+// everywhere, fingerprints of the readings are compared with the ones that path gives. The
+// assisted readings of a table of signals made with integer arithmetic alone have a fingerprint
+// of their own, the same on every CPU.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
 
+#include "assisted_analysis.h"
 #include "block_analysis.h"
 #include "note_naming.h"
 #include "x87_reference.h"
@@ -115,6 +122,150 @@ TEST(RatioLog, ExactOctavesAreRoundedOnceFromAWiderLn2) {
     EXPECT_EQ(RatioLog(std::ldexp(1.0, c.k)), x87::RatioLog(std::ldexp(1.0, c.k))) << c.k;
 #endif
   }
+}
+
+// sin(2 pi phase / 2^32) in units of 2^-30, from integers alone (a library's sine may differ in
+// its last bit from CPU to CPU): the odd Taylor series to x^11 over a quarter turn, mirrored.
+std::int64_t IntegerSine(std::uint32_t phase) {
+  constexpr int kQ = 30;
+  constexpr std::int64_t kHalfPi = 1686629713;  // pi/2 in units of 2^-30
+  std::uint32_t within = phase & 0x3FFFFFFFu;   // the part of a quarter turn, in 2^-30
+  if (phase & 0x40000000u) within = 0x40000000u - within;
+  const std::int64_t x = static_cast<std::int64_t>((std::uint64_t{within} * kHalfPi) >> kQ);
+  const std::int64_t x2 = (x * x) >> kQ;
+  // x (1 - x^2/6 (1 - x^2/20 (1 - x^2/42 (1 - x^2/72 (1 - x^2/110)))))
+  std::int64_t sum = std::int64_t{1} << kQ;
+  for (const std::int64_t d : {110, 72, 42, 20, 6}) sum = (std::int64_t{1} << kQ) - ((x2 * sum) >> kQ) / d;
+  const std::int64_t sine = (x * sum) >> kQ;
+  return phase & 0x80000000u ? -sine : sine;
+}
+
+// A tone made of integers: six partials of a frequency given in millihertz, each with its
+// amplitude and phase (milliradians), over an offset and a rumble; the pitch swings by `vibrato`
+// millionths either way along a triangle of `vibrato_period` samples, or slides up by `slide`
+// millionths from sample `held` to the block's end; silent before `onset`; uniform noise of
+// peak `noise` from a linear congruential generator.
+struct IntegerTone {
+  std::int64_t millihertz;
+  std::int32_t amplitude[6];
+  std::int32_t phase[6];
+  std::int32_t offset = 0;
+  std::int32_t vibrato = 0;
+  std::int32_t vibrato_period = 8000;
+  std::int32_t slide = 0;
+  std::int32_t held = kBlockLength;
+  std::int32_t rumble = 0;
+  std::int64_t rumble_millihertz = 0;
+  std::int32_t onset = 0;
+  std::int32_t noise = 0;
+};
+
+// The phase advance of one sample, in 2^-32 turns.
+std::uint32_t PhaseStep(std::int64_t millihertz) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(millihertz) << 32) /
+                                    (std::uint64_t{kSampleRate} * 1000));
+}
+
+SampleBlock RenderInteger(const IntegerTone& t) {
+  SampleBlock b{};
+  const std::int64_t step = PhaseStep(t.millihertz);
+  const std::uint32_t rumble_step = PhaseStep(t.rumble_millihertz);
+  std::uint32_t phase = 0, rumble = 0, noise = 12345;
+  for (int i = 0; i < kBlockLength; ++i) {
+    // Triangle from -1 to 1 in millionths, and the slide's share of the way.
+    const std::int64_t half = t.vibrato_period / 2;
+    const std::int64_t into = i % t.vibrato_period;
+    const std::int64_t triangle = (into < half ? into : t.vibrato_period - into) * 2000000 / half -
+                                  1000000;
+    std::int64_t swing = triangle * t.vibrato / 1000000;
+    if (i >= t.held) swing += std::int64_t{t.slide} * (i - t.held) / (kBlockLength - t.held);
+    phase += static_cast<std::uint32_t>(step + step * swing / 1000000);
+    rumble += rumble_step;
+    std::int64_t v = t.offset * (std::int64_t{1} << 30) + t.rumble * IntegerSine(rumble);
+    for (std::uint32_t k = 0; k < 6; ++k) {
+      const auto offset_phase = static_cast<std::uint32_t>(std::int64_t{t.phase[k]} * 683565);
+      v += t.amplitude[k] * IntegerSine((k + 1) * phase + offset_phase);
+    }
+    noise = noise * 1664525u + 1013904223u;
+    if (t.noise > 0)
+      v += (static_cast<std::int64_t>((noise >> 8) % static_cast<std::uint32_t>(2 * t.noise + 1)) -
+            t.noise) * (std::int64_t{1} << 30);
+    if (i < t.onset) v = 0;
+    const std::int64_t rounded = (v + (std::int64_t{1} << 29)) >> 30;
+    b[static_cast<std::size_t>(i)] =
+        static_cast<std::int16_t>(std::clamp<std::int64_t>(rounded, -32768, 32767));
+  }
+  return b;
+}
+
+// Every step of the assisted reading reads some of these, and some stay unread.
+const IntegerTone kAssistedTable[] = {
+    {440000, {9000, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+    {220000, {3000, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, 8000},
+    {329630, {2500, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, -9000},
+    {520890, {1234, 8840, 2347, 8689, 7944, 2510}, {1100, 3300, 6300, 3500, 1200, 4400}, 6933},
+    {110000, {3000, 8000, 4000, 0, 0, 0}, {0, 1000, 2000, 0, 0, 0}},
+    {110000, {2000, 3000, 7000, 0, 0, 0}, {0, 1000, 2000, 0, 0, 0}},
+    {110000, {3000, 8000, 4000, 0, 0, 0}, {0, 2500, 700, 0, 0, 0}},
+    {173220, {2305, 3144, 5625, 7529, 2646, 4749}, {5000, 2900, 2400, 3700, 4500, 3400}},
+    {47220, {682, 6886, 142, 4238, 5036, 5923}, {3500, 5900, 3300, 4100, 4300, 700}},
+    {41200, {2000, 3000, 9000, 3000, 1500, 0}, {0, 2500, 700, 1900, 4000, 0}},
+    {146830, {1000, 1500, 3500, 5000, 3000, 1500}, {0, 1000, 2000, 3000, 4000, 5000}},
+    {98000, {300, 6000, 5000, 4000, 3000, 2000}, {0, 1000, 2000, 3000, 4000, 5000}},
+    {1318500, {2000, 1000, 3000, 6000, 2000, 5000}, {0, 1000, 2000, 3000, 4000, 5000}},
+    {244190, {3959, 4078, 2035, 347, 3621, 4960}, {5800, 2900, 1100, 5200, 500, 2100},
+     0, 0, 8000, 0, kBlockLength, 0, 0, 0, 4857},
+    {65080, {4904, 8474, 5411, 7932, 8395, 556}, {4700, 2700, 3000, 6200, 3800, 3900},
+     0, 0, 8000, 0, kBlockLength, 0, 0, 356},
+    {58820, {695, 8046, 416, 1916, 5762, 4352}, {3500, 6100, 2200, 4800, 800, 4300},
+     0, 0, 8000, 0, kBlockLength, 0, 0, 0, 3895},
+    {941770, {2184, 7658, 7068, 5226, 8461, 2555}, {5600, 5900, 4200, 2300, 6100, 1900},
+     0, 0, 8000, 100000, 2100},
+    {505930, {2026, 4717, 7560, 99, 6828, 6806}, {3400, 5300, 5200, 4700, 4300, 5300},
+     0, 0, 8000, 90000, 2200},
+    {738790, {762, 950, 5907, 738, 8908, 4001}, {3400, 300, 3400, 200, 200, 3200},
+     0, 0, 8000, 20000, 1400},
+    {107210, {2276, 1131, 6862, 5983, 6048, 7252}, {600, 2600, 5700, 700, 4000, 5200},
+     0, 0, 8000, 0, kBlockLength, 9946, 17000},
+    {233080, {1500, 4000, 6000, 3000, 1500, 700}, {0, 900, 3600, 8100, 1400, 2500},
+     0, 4600, 8820},
+    {293660, {1500, 4000, 6000, 3000, 1500, 700}, {0, 900, 3600, 8100, 1400, 2500},
+     0, 11600, 6785},
+    {130810, {300, 6000, 5000, 4000, 3000, 2000}, {0, 1000, 2000, 3000, 4000, 5000},
+     0, 11600, 8018},
+    {220000, {3000, 8000, 4000, 2000, 1000, 500}, {0, 1000, 2000, 3000, 4000, 5000},
+     0, 0, 8000, 0, kBlockLength, 0, 0, 2048},
+    {0, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, 0, 0, 8000, 0, kBlockLength, 0, 0, 0, 20000},
+    {0, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+};
+
+// Fingerprint of the table's assisted readings: stage, steadiness and the frequency's bits.
+constexpr std::uint64_t kAssistedFingerprint = 17074588145507183405u;
+
+TEST(SameReadings, AssistedReadingsOfATableOfSignalsHaveOneFingerprint) {
+  Fingerprint print;
+  std::set<ReadingStage> stages;
+  std::string listing;
+  int row = 0;
+  for (const IntegerTone& tone : kAssistedTable) {
+    const AssistedAnalysis reading = AnalyseBlockAssisted(RenderInteger(tone));
+    stages.insert(reading.Stage);
+    print.Add(static_cast<std::uint32_t>(reading.Stage) << 8 |
+              static_cast<std::uint32_t>(reading.Analysis.Stable));
+    print.Add(std::bit_cast<std::uint32_t>(reading.Analysis.Frequency));
+    char line[80];
+    std::snprintf(line, sizeof line, "row %2d: stage %d, %s, %a Hz\n", row++,
+                  static_cast<int>(reading.Stage), reading.Analysis.Stable ? "steady" : "unsteady",
+                  static_cast<double>(reading.Analysis.Frequency));
+    listing += line;
+  }
+  // On a mismatch every reading is listed, so that two CPUs' logs show where they part.
+  EXPECT_EQ(print.value, kAssistedFingerprint) << listing;
+  // The table covers every step, or the fingerprint proves less than it says.
+  for (const ReadingStage stage :
+       {ReadingStage::kNone, ReadingStage::kExact, ReadingStage::kCentred, ReadingStage::kLowPass,
+        ReadingStage::kPairedGaps, ReadingStage::kEvenStretch, ReadingStage::kWholeBlock})
+    EXPECT_TRUE(stages.count(stage)) << static_cast<int>(stage);
 }
 
 #if SONIMET_HAVE_X87_REFERENCE
