@@ -19,9 +19,12 @@ fundamental, formants, odd harmonics, four crossings a period, a dominant 3rd ha
   p95      95th percentile of |cents| from the reference: for instruments aubio's
            `aubiopitch -p yin` on the same 4096-sample block (blocks it reads within a semitone),
            for generated tones the block's true pitch range; exact readings / added readings
+  p95co    the same against aubio's YIN over the block's core window (3584 samples from the
+           256th), the stretch the readings are taken from: the whole block's estimate follows
+           vibrato over its first half, the readings over the core
   in2c     generated tones: added readings within the block's true pitch range +-2 cents
   jump     median |cents| between consecutive readings of one held note (exact / assisted), and
-           the referee's between the same blocks: how much the sound itself moves
+           the referee's over the cores of the same blocks: how much the sound itself moves
   still    held notes of cello, violin, bassoon and choir whose sound does not move: the
            referee's median jump over the note at most 2 cents (FluidR3's strings and choir
            carry vibrato and chorus in most of their samples)
@@ -352,6 +355,21 @@ def referee(wav):
     return [float(line.split()[1]) for line in out.splitlines() if line.strip()]
 
 
+def core_referee(wav):
+    """aubio's YIN over each block's core window, the samples the readings rest on: aubio's
+    frame k holds the last 7168 samples up to (k + 1) * 4096 and YIN differences its first
+    3584 against later ones, so 768 samples of silence in front line frame k + 1 up with the
+    core of block k."""
+    padded = wav + ".core.wav"
+    if not os.path.exists(padded):
+        run(["sox", wav, padded, "pad", str(BLOCK - (2 * (CORE[1] - CORE[0]) - BLOCK) - CORE[0])
+             + "s"])
+    out = subprocess.run(["aubiopitch", "-p", "yin", "-B", str(2 * (CORE[1] - CORE[0])),
+                          "-H", str(BLOCK), "-r", str(RATE), "-i", padded], check=True,
+                         capture_output=True, text=True).stdout
+    return [float(line.split()[1]) for line in out.splitlines() if line.strip()][1:]
+
+
 NAMES = ["A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"]
 
 
@@ -376,6 +394,7 @@ class Score:
     def __init__(self):
         self.scored = self.read = self.added = self.added_wrong = self.added_octave = 0
         self.errors = {"exact": [], "added": []}   # |cents| from the reference
+        self.core_errors = {"exact": [], "added": []}  # from the referee over the core
         self.in_range = 0                         # added readings within the true range +-2 c
         self.known = 0                            # added readings with a true range
         self.jumps = []
@@ -390,13 +409,14 @@ class Score:
             setattr(self, key, getattr(self, key) + getattr(other, key))
         for key in self.errors:
             self.errors[key] += other.errors[key]
+            self.core_errors[key] += other.core_errors[key]
         self.jumps += other.jumps
         self.referee_jumps += other.referee_jumps
         self.still_jumps += other.still_jumps
         self.still_referee_jumps += other.still_referee_jumps
 
 
-def score(blocks, truth, reference=None, ranges=None, sound=None, shift=0):
+def score(blocks, truth, reference=None, ranges=None, sound=None, shift=0, core_reference=None):
     """truth: (start, end, key) per note; reference: Hz per block; ranges: (low, high) Hz per
     block of the true pitch; sound: the file's samples, to look at an octave's partials; shift:
     semitones from the key to the pitch sounded."""
@@ -404,6 +424,15 @@ def score(blocks, truth, reference=None, ranges=None, sound=None, shift=0):
 
     def heard(b):
         return reference is not None and b < len(reference) and reference[b] > 0
+
+    # How much the sound moves from block to block: over the cores, where the readings look,
+    # when that referee is at hand.
+    moves = core_reference if core_reference is not None else reference
+
+    def moved(b):
+        if moves is None or b >= len(moves) or moves[b] <= 0 or moves[b - 1] <= 0:
+            return None
+        return abs(cents(moves[b], moves[b - 1]))
 
     for start, end, key in truth:
         first = -(-start // BLOCK) + 1  # the first whole block of the note is the attack
@@ -421,16 +450,16 @@ def score(blocks, truth, reference=None, ranges=None, sound=None, shift=0):
                 previous = None
                 continue
             result.scored += 1
-            if heard(b) and heard(b - 1) and b - 1 >= first:
-                referee_note.append(abs(cents(reference[b], reference[b - 1])))
+            if b - 1 >= first and moved(b) is not None:
+                referee_note.append(moved(b))
             if note is None:
                 previous = None
                 continue
             result.read += 1
             if previous is not None:
                 jumps.append(abs(cents(hz, previous)))
-                if heard(b) and heard(b - 1):
-                    referee_jumps.append(abs(cents(reference[b], reference[b - 1])))
+                if moved(b) is not None:
+                    referee_jumps.append(moved(b))
             previous = hz
             kind = "added" if assisted else "exact"
             if assisted:
@@ -457,6 +486,9 @@ def score(blocks, truth, reference=None, ranges=None, sound=None, shift=0):
                 error = cents(hz, reference[b])
                 if abs(error) < 100:
                     result.errors[kind].append(abs(error))
+                if core_reference is not None and b < len(core_reference) and \
+                        core_reference[b] > 0 and abs(cents(hz, core_reference[b])) < 100:
+                    result.core_errors[kind].append(abs(cents(hz, core_reference[b])))
         result.jumps += jumps
         result.referee_jumps += referee_jumps
         if referee_note and median(referee_note) <= STILL_JUMP:
@@ -473,30 +505,35 @@ def figure(value, form="%5.1f"):
     return form % value if value is not None else "    -"
 
 
-HEADER = "%-22s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s" % (
-    "set", "blocks", "read", "read", "wrong", "oct", "p95", "p95", "jump", "jump", "jump")
-SUBHEADER = "%-22s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s" % (
-    "", "", "exact", "asst", "added", "added", "exact", "added", "exact", "asst", "ref")
+HEADER = "%-22s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s | %5s %5s" % (
+    "set", "blocks", "read", "read", "wrong", "oct", "p95", "p95", "jump", "jump", "jump",
+    "p95co", "p95co")
+SUBHEADER = "%-22s %6s | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s | %5s %5s" % (
+    "", "", "exact", "asst", "added", "added", "exact", "added", "exact", "asst", "ref", "exact",
+    "added")
 
 
 def print_row(name, exact, assisted, known=False):
     extra = ""
     if known:
         extra = " | in2c %s" % percent(assisted.in_range, assisted.known)
-    print("%-22s %6d | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s%s" % (
+    print("%-22s %6d | %5s %5s | %5s %5s | %5s %5s | %5s %5s %5s | %5s %5s%s" % (
         name, exact.scored, percent(exact.read, exact.scored),
         percent(assisted.read, assisted.scored), percent(assisted.added_wrong, assisted.added),
         percent(assisted.added_octave, assisted.added),
         figure(percentile(assisted.errors["exact"], 0.95)),
         figure(percentile(assisted.errors["added"], 0.95)),
         figure(median(exact.jumps)), figure(median(assisted.jumps)),
-        figure(median(assisted.referee_jumps)), extra))
+        figure(median(assisted.referee_jumps)),
+        figure(percentile(assisted.core_errors["exact"], 0.95)),
+        figure(percentile(assisted.core_errors["added"], 0.95)), extra))
 
 
 def compare(analyser, wav, truth, reference=None, ranges=None, shift=0):
     sound = Sound(wav) if reference is not None else None
-    exact = score(readings(analyser, wav, False), truth, reference, ranges, sound, shift)
-    assisted = score(readings(analyser, wav, True), truth, reference, ranges, sound, shift)
+    core = core_referee(wav) if reference is not None else None
+    exact = score(readings(analyser, wav, False), truth, reference, ranges, sound, shift, core)
+    assisted = score(readings(analyser, wav, True), truth, reference, ranges, sound, shift, core)
     return exact, assisted
 
 
