@@ -143,7 +143,7 @@ CrossingReading Found(ReadingStage stage, const BlockAnalysis& reading) {
 
 // Clarity of the whole-block measure needed to read: with the crossings vouching for the
 // period, and without them.
-constexpr std::int32_t kVouchedClarity = kClarityOne * 6 / 10;
+constexpr std::int32_t kVouchedClarity = kClarityOne * 7 / 10;
 constexpr std::int32_t kUnvouchedClarity = kClarityOne * 85 / 100;
 
 }  // namespace

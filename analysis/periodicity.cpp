@@ -62,6 +62,10 @@ constexpr int kNearHighestShift = 2;
 // the best one's, and this.
 constexpr std::int32_t kRepetitionSlack = kClarityOne / 50;
 constexpr std::int32_t kMostParts = 8;
+// How much better than a period the lag twice as long must repeat to be taken instead: every lag
+// repeats less well while a note swells or fades, the longer one the more, so this is the part
+// of the sound that repeats only every second period (as under an organ's quint an octave down).
+constexpr std::int32_t kClearerBelow = kClarityOne / 100;
 
 // A part of the core with less than a sixteenth of its share of the core's energy (a quarter of
 // the level) is one where the note has not begun or has ended.
@@ -203,9 +207,17 @@ LagClarity FundamentalPeak(const PeriodicityBlock& b, LagClarity peak) {
   std::int32_t best = 0;
   for (int k = 0; k < count; ++k) best = std::max(best, candidates[k].Clarity);
   for (int k = 0; k < count; ++k) {
-    if (RepeatsNearlyAsWell(candidates[k], best)) return candidates[k];
+    if (RepeatsNearlyAsWell(candidates[k], best)) return OctaveBelowIfClearer(b, candidates[k]);
   }
-  return peak;
+  return OctaveBelowIfClearer(b, peak);
+}
+
+LagClarity OctaveBelowIfClearer(const PeriodicityBlock& b, LagClarity peak) {
+  if (peak.Lag == 0 || 2 * peak.Lag > kLongestLag) return peak;
+  const LagClarity below = ClimbToPeak(b, 2 * peak.Lag, 2 + peak.Lag / 50);
+  // Each of the two peaks may fall short of its top by one over the lag between whole samples.
+  const std::int32_t margin = kClearerBelow + 2 * (kClarityOne / peak.Lag);
+  return below.Clarity - peak.Clarity > margin ? below : peak;
 }
 
 LagClarity ShorterFundamental(LagClarity a, LagClarity b) {

@@ -67,6 +67,9 @@ bool RepeatsNearlyAsWell(LagClarity candidate, std::int32_t best);
 // samples) and its multiples up to kLongestLag, the shortest lag that repeats nearly as well as the best of them. A harmonic
 // repeats less well than the whole wave; a multiple of the period no better than the period.
 LagClarity FundamentalPeak(const PeriodicityBlock& block, LagClarity peak);
+// Twice the period of `peak` instead when that repeats clearly better, by a hundredth and two over
+// the lag: a part of the sound repeats only every second period. The fundamental's last step.
+LagClarity OctaveBelowIfClearer(const PeriodicityBlock& block, LagClarity peak);
 // Of two fundamentals found from different starts, the shorter when it repeats nearly as well.
 LagClarity ShorterFundamental(LagClarity a, LagClarity b);
 

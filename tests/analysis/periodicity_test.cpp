@@ -30,6 +30,11 @@ SampleBlock Tone(double hz, const std::vector<Partial>& partials, int onset = 0,
   return b;
 }
 
+// The harmonics of 46.25 Hz from the 2nd: an organ's key of 92.5 Hz with its overtones, and with
+// a quint an octave down at 3 x 46.25 Hz, under which the sound repeats only every 954 samples.
+const std::vector<Partial> kOrganKeyAlone{{2, 6000}, {4, 5000}, {6, 3000}};
+const std::vector<Partial> kOrganWithQuint{{2, 6000}, {3, 900}, {4, 5000}, {6, 3000}};
+
 PeriodicityBlock& Prepared(const SampleBlock& block) {
   static PeriodicityBlock prepared;  // 40 KB: kept off the test's stack
   PreparePeriodicity(block, prepared);
@@ -99,6 +104,7 @@ TEST(FundamentalPeak, TakesAHarmonicOrAMultipleToTheFundamental) {
       {"from three times the period, 220 Hz", 220, third, 601},
       {"from five times a short period, 1318.5 Hz", 1318.5, third, 167},
       {"from the period itself, 146.83 Hz", 146.83, weak, 300},
+      {"from the key's period to a quint an octave down, 46.25 Hz", 46.25, kOrganWithQuint, 477},
   };
   for (const FundamentalCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +113,44 @@ TEST(FundamentalPeak, TakesAHarmonicOrAMultipleToTheFundamental) {
     const LagClarity fundamental = FundamentalPeak(block, peak);
     EXPECT_NEAR(fundamental.Lag, kSampleRate / c.hz, 1) << "from " << peak.Lag;
     EXPECT_GT(fundamental.Clarity, kClarityOne * 99 / 100);
+  }
+}
+
+// Twice the period instead only when that repeats clearly better: a quint an octave down under a
+// swelling note repeats only every second period of the key, while a faint one, periods that
+// alternate by a few samples, or a swell alone, keep the period (of their average).
+TEST(OctaveBelowIfClearer, TakesTwiceThePeriodOnlyWhenItRepeatsClearlyBetter) {
+  struct OctaveCase {
+    const char* name;
+    SampleBlock block;
+    std::int32_t start;  // the period found first
+    double hz;           // the fundamental expected
+  };
+  SampleBlock alternating{};
+  for (int i = 0, start = 0, n = 0; i < kBlockLength; ++i) {
+    if (i - start == 100 + n % 2 * 5) {
+      start = i;
+      ++n;
+    }
+    const double t = 2 * std::numbers::pi * (i - start) / (100 + n % 2 * 5);
+    alternating[static_cast<std::size_t>(i)] =
+        static_cast<std::int16_t>(std::lround(6000 * std::sin(t) + 3000 * std::sin(2 * t + 1)));
+  }
+  const OctaveCase kCases[] = {
+      {"a quint an octave down, swelling", Tone(46.25, kOrganWithQuint, 0, 2), 477, 46.25},
+      {"the key alone, swelling", Tone(46.25, kOrganKeyAlone, 0, 2), 477, 92.5},
+      // Faint (22 dB down), it leaves 954 samples a hair more alike than 477: the key.
+      {"a faint quint an octave down", Tone(46.25, {{2, 6000}, {3, 500}, {4, 5000}, {6, 3000}}),
+       477, 92.5},
+      {"periods of 100 and 105 samples in turn", alternating, 102, kSampleRate / 102.5},
+  };
+  for (const OctaveCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const PeriodicityBlock& block = Prepared(c.block);
+    const LagClarity period = ClimbToPeak(block, c.start, 3);
+    const LagClarity twice = ClimbToPeak(block, 2 * period.Lag, 3);
+    EXPECT_NEAR(OctaveBelowIfClearer(block, period).Lag, kSampleRate / c.hz, 1)
+        << period.Clarity << " at " << period.Lag << ", " << twice.Clarity << " at " << twice.Lag;
   }
 }
 
