@@ -1,10 +1,14 @@
 // Cost of the per-block path: one analysis and one note name every 92.9 ms of sound.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "assisted_analysis.h"
 #include "block_analysis.h"
@@ -126,6 +130,47 @@ void AssistedLowE(benchmark::State& state) {
   const SampleBlock b = LowE();
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
 }
+// Blocks of many kinds, one after the other: tones from 41 Hz to 1.4 kHz in four timbres that
+// send them down different steps, glides that every step refuses, and noise. Besides the mean,
+// the slowest block: the least of its timings (so that a preemption in between does not count),
+// the highest of those over the blocks.
+std::vector<SampleBlock> VariedBlocks() {
+  const double timbres[][6] = {{6000, 3000, 2000, 1500, 1200, 1000},
+                               {3000, 8000, 4000, 0, 0, 0},
+                               {2000, 3000, 9000, 3000, 1500, 0},
+                               {1000, 1500, 3500, 5000, 3000, 1500}};
+  std::vector<SampleBlock> blocks;
+  for (double hz = 41.2; hz < 1400; hz *= 1.37) {
+    for (const auto& amplitude : timbres) {
+      SampleBlock b{};
+      for (std::size_t i = 0; i < b.size(); ++i) {
+        const double t = 2 * std::numbers::pi * hz * static_cast<double>(i) / kSampleRate;
+        double v = 0;
+        for (int k = 0; k < 6; ++k) v += amplitude[k] * std::sin((k + 1) * t + 0.7 * k);
+        b[i] = static_cast<std::int16_t>(v);
+      }
+      blocks.push_back(b);
+    }
+  }
+  blocks.push_back(Glide());
+  blocks.push_back(Noise());
+  return blocks;
+}
+
+void AssistedVariedBlocks(benchmark::State& state) {
+  const std::vector<SampleBlock> blocks = VariedBlocks();
+  std::vector<double> least(blocks.size(), std::numeric_limits<double>::max());
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(AnalyseBlockAssisted(blocks[next]));
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    least[next] = std::min(least[next], took.count());
+    next = (next + 1) % blocks.size();
+  }
+  if (state.iterations() >= static_cast<benchmark::IterationCount>(blocks.size()))
+    state.counters["slowest_us"] = *std::max_element(least.begin(), least.end());
+}
 void NameNote440(benchmark::State& state) {
   float f = 440.0f;
   for (auto _ : state) {
@@ -155,6 +200,7 @@ BENCHMARK(AssistedNoise);
 BENCHMARK(AssistedGlide);
 BENCHMARK(AssistedFourCrossings);
 BENCHMARK(AssistedLowE);
+BENCHMARK(AssistedVariedBlocks);
 BENCHMARK(NameNote440);
 BENCHMARK(NameNoteMiddleC);
 BENCHMARK_MAIN();
