@@ -9,9 +9,11 @@ fundamental, formants, odd harmonics, four crossings a period, a dominant 3rd ha
 
   read     share of scored blocks with a reading (exact / assisted)
   wrong    readings the assisted steps add that name a wrong note (octave ignored): neither the
-           note sounded nor, where the referee reads the block within a semitone of it, the note
-           nearest the referee's pitch (FluidR3's choir and violin samples drift up to 60 cents
-           from their key, so the key alone would call a true reading of the sound wrong)
+           note sounded nor, where a referee (below) reads the block within a semitone of it, the
+           note nearest the referee's pitch, and more than 5 cents from that pitch (FluidR3's
+           choir and violin samples drift up to 60 cents from their key, so the key alone would
+           call a true reading of the sound wrong, and a sound at the edge between two notes
+           may be named either)
   oct      added readings an octave or more from the pitch sounded, unless the sound itself
            repeats at the reading's octave: a reading an octave below is true when the block
            holds odd harmonics of it at a tenth of its strongest partial or more (organ
@@ -106,6 +108,8 @@ FAMILY = {
 STEADY = ("cello", "violin", "bassoon", "choir aahs")
 # A note's sound does not move when the referee's median jump over it is at most this (cents).
 STILL_JUMP = 2.0
+# A reading this near (cents) a referee's pitch reads the sound, whichever note it names.
+NEAR_SOUND = 5.0
 # Semitones from the key to the pitch sounded, where the soundfont transposes.
 SOUNDS_AT = {"drawbar organ": -24}
 # A block holds sound when its core's RMS level is at least this.
@@ -465,9 +469,14 @@ def score(blocks, truth, reference=None, ranges=None, sound=None, shift=0, core_
             if assisted:
                 result.added += 1
                 right = {NAMES[(sounded - 69) % 12]}
-                if heard(b) and abs(cents(reference[b], played)) < 100:
-                    right.add(NAMES[round(12 * math.log2(reference[b] / 440.0)) % 12])
-                result.added_wrong += note not in right
+                near_sound = False
+                for referee_hz in (reference[b] if heard(b) else 0,
+                                   core_reference[b] if core_reference is not None and
+                                   b < len(core_reference) else 0):
+                    if referee_hz > 0 and abs(cents(referee_hz, played)) < 100:
+                        right.add(NAMES[round(12 * math.log2(referee_hz / 440.0)) % 12])
+                        near_sound |= abs(cents(hz, referee_hz)) <= NEAR_SOUND
+                result.added_wrong += note not in right and not near_sound
                 off = cents(hz, played)
                 octave = abs(off) >= 600
                 if octave and sound is not None and 900 <= abs(off) <= 1500:
