@@ -62,10 +62,18 @@ constexpr int kNearHighestShift = 2;
 // the best one's, and this.
 constexpr std::int32_t kRepetitionSlack = kClarityOne / 50;
 constexpr std::int32_t kMostParts = 8;
-// How much better than a period the lag twice as long must repeat to be taken instead: every lag
+// How much better than a period a multiple of it must repeat to be taken instead: every lag
 // repeats less well while a note swells or fades, the longer one the more, so this is the part
 // of the sound that repeats only every second period (as under an organ's quint an octave down).
 constexpr std::int32_t kClearerBelow = kClarityOne / 100;
+
+// A clarity clearly above that of `lag`'s peak: by kClearerBelow and, as each of the two peaks
+// may fall short of its top between whole samples, two over the lag. A lag at which the sound
+// repeats clearly better holds a part that `lag` does not repeat; "nearly as well" alone lets a
+// part of the period through when every lag falls short by much, as while a note swells.
+bool RepeatsClearlyBetter(std::int32_t clarity, LagClarity lag) {
+  return clarity - lag.Clarity > kClearerBelow + 2 * (kClarityOne / lag.Lag);
+}
 
 // A part of the core with less than a sixteenth of its share of the core's energy (a quarter of
 // the level) is one where the note has not begun or has ended.
@@ -207,17 +215,21 @@ LagClarity FundamentalPeak(const PeriodicityBlock& b, LagClarity peak) {
   std::int32_t best = 0;
   for (int k = 0; k < count; ++k) best = std::max(best, candidates[k].Clarity);
   for (int k = 0; k < count; ++k) {
-    if (RepeatsNearlyAsWell(candidates[k], best)) return OctaveBelowIfClearer(b, candidates[k]);
+    if (RepeatsNearlyAsWell(candidates[k], best) && !RepeatsClearlyBetter(best, candidates[k]))
+      return OctaveBelowIfClearer(b, candidates[k]);
   }
   return OctaveBelowIfClearer(b, peak);
 }
 
 LagClarity OctaveBelowIfClearer(const PeriodicityBlock& b, LagClarity peak) {
-  if (peak.Lag == 0 || 2 * peak.Lag > kLongestLag) return peak;
-  const LagClarity below = ClimbToPeak(b, 2 * peak.Lag, 2 + peak.Lag / 50);
-  // Each of the two peaks may fall short of its top by one over the lag between whole samples.
-  const std::int32_t margin = kClearerBelow + 2 * (kClarityOne / peak.Lag);
-  return below.Clarity - peak.Clarity > margin ? below : peak;
+  // Octave by octave, while the next one down repeats clearly better: a choice among the parts
+  // of a period may have gone up more than one.
+  while (peak.Lag != 0 && 2 * peak.Lag <= kLongestLag) {
+    const LagClarity below = ClimbToPeak(b, 2 * peak.Lag, 2 + peak.Lag / 50);
+    if (!RepeatsClearlyBetter(below.Clarity, peak)) break;
+    peak = below;
+  }
+  return peak;
 }
 
 LagClarity ShorterFundamental(LagClarity a, LagClarity b) {

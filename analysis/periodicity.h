@@ -64,11 +64,13 @@ LagClarity SearchPeriod(const PeriodicityBlock& block);
 bool RepeatsNearlyAsWell(LagClarity candidate, std::int32_t best);
 
 // The fundamental: of `peak`, its halves, thirds and quarters (and down to eighths below 64
-// samples) and its multiples up to kLongestLag, the shortest lag that repeats nearly as well as the best of them. A harmonic
+// samples) and its multiples up to kLongestLag, the shortest lag that repeats nearly as well as
+// the best of them and not clearly worse (by a hundredth and two over the lag). A harmonic
 // repeats less well than the whole wave; a multiple of the period no better than the period.
 LagClarity FundamentalPeak(const PeriodicityBlock& block, LagClarity peak);
 // Twice the period of `peak` instead when that repeats clearly better, by a hundredth and two over
-// the lag: a part of the sound repeats only every second period. The fundamental's last step.
+// the lag, octave by octave: a part of the sound repeats only every second period. The
+// fundamental's last step.
 LagClarity OctaveBelowIfClearer(const PeriodicityBlock& block, LagClarity peak);
 // Of two fundamentals found from different starts, the shorter when it repeats nearly as well.
 LagClarity ShorterFundamental(LagClarity a, LagClarity b);

@@ -94,6 +94,8 @@ TEST(FundamentalPeak, TakesAHarmonicOrAMultipleToTheFundamental) {
     double hz;
     std::vector<Partial> partials;
     std::int32_t start;
+    double end_level = 1;  // swelling (or fading) to this share of the level at the start
+    std::int32_t least_clarity = kClarityOne * 99 / 100;
   };
   const std::vector<Partial> third{{1, 2000}, {2, 3000}, {3, 9000}, {4, 2000}};
   const std::vector<Partial> weak{{1, 400}, {2, 6000}, {3, 5000}, {4, 4000}, {5, 3000}};
@@ -105,14 +107,19 @@ TEST(FundamentalPeak, TakesAHarmonicOrAMultipleToTheFundamental) {
       {"from five times a short period, 1318.5 Hz", 1318.5, third, 167},
       {"from the period itself, 146.83 Hz", 146.83, weak, 300},
       {"from the key's period to a quint an octave down, 46.25 Hz", 46.25, kOrganWithQuint, 477},
+      // Swelling, every lag repeats less well, and the quarter period that the strong 4th
+      // harmonic repeats at falls short of the period by no more than twice as much; but the
+      // period repeats clearly better (as at the start of a swelling choir note).
+      {"from the 4th harmonic of a swelling note, 65.41 Hz", 65.41,
+       {{1, 1500}, {3, 1000}, {4, 8000}}, 169, 3, kClarityOne * 9 / 10},
   };
   for (const FundamentalCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    const PeriodicityBlock& block = Prepared(Tone(c.hz, c.partials));
+    const PeriodicityBlock& block = Prepared(Tone(c.hz, c.partials, 0, c.end_level));
     const LagClarity peak = ClimbToPeak(block, c.start, 3);
     const LagClarity fundamental = FundamentalPeak(block, peak);
     EXPECT_NEAR(fundamental.Lag, kSampleRate / c.hz, 1) << "from " << peak.Lag;
-    EXPECT_GT(fundamental.Clarity, kClarityOne * 99 / 100);
+    EXPECT_GT(fundamental.Clarity, c.least_clarity);
   }
 }
 
@@ -143,6 +150,9 @@ TEST(OctaveBelowIfClearer, TakesTwiceThePeriodOnlyWhenItRepeatsClearlyBetter) {
       {"a faint quint an octave down", Tone(46.25, {{2, 6000}, {3, 500}, {4, 5000}, {6, 3000}}),
        477, 92.5},
       {"periods of 100 and 105 samples in turn", alternating, 102, kSampleRate / 102.5},
+      // From a quarter period, half of it repeats clearly better, and the period better still.
+      {"two octaves down, each clearer", Tone(65.41, {{1, 1500}, {2, 3000}, {4, 8000}}), 169,
+       65.41},
   };
   for (const OctaveCase& c : kCases) {
     SCOPED_TRACE(c.name);
