@@ -53,13 +53,15 @@ class MeterAccessible : public QAccessibleWidget, public QAccessibleValueInterfa
   TTrackBar* Meter() const { return static_cast<TTrackBar*>(widget()); }
 };
 
-// The readout a screen reader user tabs to. A screen reader reads the name of the focused object
-// afresh when its value changes, and the value here counts the phrases announced; the role is
-// one whose focused form is said as its name.
+// The readout a screen reader user tabs to. A screen reader reads the focused object afresh when
+// its value changes (a change of name alone reaches Orca as an object, not as words, and is
+// dropped), and the value here counts the phrases announced. Orca says a focused object of most
+// roles with its role after the name ("A, 2 cents flat comment") or nothing at all; an animation
+// is said as its name alone, which is what the phrases need.
 class ReadoutAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
   explicit ReadoutAccessible(ReadoutAnnouncer* announcer)
-      : QAccessibleWidget(announcer, QAccessible::Note), announcer_(*announcer) {}
+      : QAccessibleWidget(announcer, QAccessible::Animation), announcer_(*announcer) {}
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return QStringLiteral("Note");
@@ -130,12 +132,9 @@ QString NoteSpeech(const NoteReading& reading) {
       .arg(QString::fromStdString(reading.NoteName), CentsSpeech(reading.Cents));
 }
 
+void ProvideAccessibleControls() { QAccessible::installFactory(ControlAccessible); }
+
 void DescribeControls(TForm1& form) {
-  static const bool kFactoryInstalled = [] {
-    QAccessible::installFactory(ControlAccessible);
-    return true;
-  }();
-  (void)kFactoryInstalled;
   new ReadoutAnnouncer(form.GroupBox2, form.Shape2->geometry(), form.Button1);
 
   SetName(form.FreqLabel, QStringLiteral("Frequency, ") + kNoReadingYet);

@@ -28,6 +28,10 @@ QString FrequencySpeech(const QString& frequency_text, const BlockAnalysis& anal
 // "Note C, 2 cents sharp".
 QString NoteSpeech(const NoteReading& reading);
 
+// The meter's, the readout's and the oscilloscope's own accessible interfaces. Called before the
+// controls are made: an object's interface is made at the first query and kept, and a slider is
+// queried as soon as its range or value is set.
+void ProvideAccessibleControls();
 // Names and descriptions that do not change: the meter, the unit, the oscilloscope, the buttons,
 // and the readouts' state before the first block.
 void DescribeControls(TForm1& form);

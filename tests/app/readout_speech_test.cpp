@@ -146,6 +146,7 @@ TEST_F(ReadoutSpeechTest, WordsFollowEveryBlock) {
       EXPECT_EQ(value->maximumValue().toInt(), 50);
     } else {
       EXPECT_EQ(Description(form.TrackBar1), "no steady reading");
+      EXPECT_EQ(value, nullptr) << "the meter still offers " << value->currentValue().toInt();
     }
   }
   EXPECT_TRUE(meter_words.endsWith("flat")) << "434 Hz was the last steady block";
@@ -165,6 +166,8 @@ TEST_F(ReadoutSpeechTest, AfterStopNothingClaimsASteadyReading) {
   EXPECT_EQ(Name(form.NoteLabel), "Note, stopped");
   EXPECT_EQ(Name(form.CentLabel), "Cents, stopped");
   EXPECT_EQ(Description(form.TrackBar1), "stopped");
+  QAccessibleValueInterface* value = Accessible(form.TrackBar1)->valueInterface();
+  EXPECT_EQ(value, nullptr) << "the meter still offers " << value->currentValue().toInt();
   // The pixels' captions stay as the last block left them.
   EXPECT_EQ(form.FreqLabel->text(), shown);
   EXPECT_EQ(form.NoteLabel->text(), "C");
