@@ -93,14 +93,10 @@ QAccessibleInterface* ControlAccessible(const QString&, QObject* object) {
   return nullptr;
 }
 
-void MeterHoldsReading(TForm1& form, bool holds, const QString& words) {
-  if (form.TrackBar1->HoldsReading() != holds) {
-    form.TrackBar1->SetHoldsReading(holds);
-    // The value appears or goes: a screen reader reads the meter afresh.
-    QAccessibleValueChangeEvent event(
-        form.TrackBar1, holds ? QVariant(form.TrackBar1->value()) : QVariant());
-    QAccessible::updateAccessibility(&event);
-  }
+// The meter shows the reading's position (the block's readout has moved it) or no reading; a
+// screen reader hears of a lost value by the words, as a value change needs a value.
+void MeterWords(TForm1& form, bool holds, const QString& words) {
+  if (!holds) form.TrackBar1->DropReading();
   SetDescription(form.TrackBar1, words);
 }
 
@@ -160,12 +156,12 @@ void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const NoteReading* 
     // The meter keeps its last position on screen, but no longer claims it as a reading.
     SetName(form.NoteLabel, QStringLiteral("Note, ") + kNoSteadyReading);
     SetName(form.CentLabel, QStringLiteral("Cents, ") + kNoSteadyReading);
-    MeterHoldsReading(form, false, kNoSteadyReading);
+    MeterWords(form, false, kNoSteadyReading);
   } else {
     const QString cents = CentsSpeech(reading->Cents);
     SetName(form.NoteLabel, NoteSpeech(*reading));
     SetName(form.CentLabel, cents);
-    MeterHoldsReading(form, true, cents);
+    MeterWords(form, true, cents);
   }
   if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Block(analysis, reading);
 }
@@ -177,7 +173,7 @@ void SpeakRecording(TForm1& form, bool recording) {
             QStringLiteral("Frequency %1 hertz, %2").arg(form.FreqLabel->text(), kStopped));
     SetName(form.NoteLabel, QStringLiteral("Note, ") + kStopped);
     SetName(form.CentLabel, QStringLiteral("Cents, ") + kStopped);
-    MeterHoldsReading(form, false, kStopped);
+    MeterWords(form, false, kStopped);
   }
   if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Recording(recording);
 }
