@@ -92,7 +92,7 @@ void TForm1::ShowReading(const BlockAnalysis& analysis) {
     ShowNoteText(NoteText(tuned, settings_.Tuning));
     CentLabel->setText(QString::fromStdString(reading.CentsText));
     TrackBar1->ShowReading(reading.Cents);  // beyond +-50 (wide steps of a temperament) at the end
-    SpeakBlock(*this, analysis, &reading);
+    SpeakBlock(*this, analysis, &tuned);
   } else {
     // The meter keeps its last position.
     NoteLabel->clear();

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "image.h"
+#include "settings_text.h"
 #include "shape.h"
 #include "main_window.h"
 #include "track_bar.h"
@@ -123,9 +124,8 @@ QString FrequencySpeech(const QString& frequency_text, const BlockAnalysis& anal
   return speech;
 }
 
-QString NoteSpeech(const NoteReading& reading) {
-  return QStringLiteral("Note %1, %2")
-      .arg(QString::fromStdString(reading.NoteName), CentsSpeech(reading.Cents));
+QString NoteSpeech(const QString& note_words, int cents) {
+  return QStringLiteral("Note %1, %2").arg(note_words, CentsSpeech(cents));
 }
 
 void ProvideAccessibleControls() { QAccessible::installFactory(ControlAccessible); }
@@ -150,20 +150,22 @@ void DescribeControls(TForm1& form) {
                  QStringLiteral("Show what the default sound output and input devices support"));
 }
 
-void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const NoteReading* reading) {
+void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const TunedReading* reading) {
   SetName(form.FreqLabel, FrequencySpeech(form.FreqLabel->text(), analysis));
   if (reading == nullptr) {
     // The meter keeps its last position on screen, but no longer claims it as a reading.
     SetName(form.NoteLabel, QStringLiteral("Note, ") + kNoSteadyReading);
     SetName(form.CentLabel, QStringLiteral("Cents, ") + kNoSteadyReading);
     MeterWords(form, false, kNoSteadyReading);
+    if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Block(analysis, QString(), 0);
   } else {
-    const QString cents = CentsSpeech(reading->Cents);
-    SetName(form.NoteLabel, NoteSpeech(*reading));
-    SetName(form.CentLabel, cents);
-    MeterWords(form, true, cents);
+    const int cents = reading->Note.Cents;
+    const QString note = NoteWords(*reading, form.Settings().Tuning);
+    SetName(form.NoteLabel, NoteSpeech(note, cents));
+    SetName(form.CentLabel, CentsSpeech(cents));
+    MeterWords(form, true, CentsSpeech(cents));
+    if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Block(analysis, note, cents);
   }
-  if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Block(analysis, reading);
 }
 
 void SpeakRecording(TForm1& form, bool recording) {
@@ -197,9 +199,8 @@ void ReadoutAnnouncer::accessibilityActiveChanged(bool active) {
   if (active) QWidget::setTabOrder(previous_, this);
 }
 
-void ReadoutAnnouncer::Block(const BlockAnalysis& analysis, const NoteReading* reading) {
-  const QString note = reading != nullptr ? QString::fromStdString(reading->NoteName) : QString();
-  Announce(pace_.Block(analysis, note, reading != nullptr ? reading->Cents : 0, clock_()));
+void ReadoutAnnouncer::Block(const BlockAnalysis& analysis, const QString& note, int cents) {
+  Announce(pace_.Block(analysis, note, cents, clock_()));
 }
 
 void ReadoutAnnouncer::Recording(bool recording) {

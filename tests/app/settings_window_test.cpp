@@ -2,6 +2,7 @@
 // at once, the reference dialog, the line naming what differs from the defaults, longer note
 // names fitted to the panel, the settings kept across a restart (in a scratch config folder),
 // "Restore defaults" bringing back every pixel, and the tuning options of the command line.
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -111,18 +112,21 @@ TEST_F(SettingsWindowTest, EachEntryTakesEffectAtOnceAndTheLineSaysWhatDiffers) 
   struct Step {
     std::function<void()> act;
     const char* note;      // the panel for a 466.2 Hz tone (A#4, B-flat 4)
+    const char* words;     // the note as a screen reader is told it
     const char* summary;
   };
   const Step kSteps[] = {
-      {[this] { ClickReferencePreset(442); }, "A#", "A4 = 442 Hz"},
-      {[this] { Trigger("Show octave numbers"); }, "A#4", "A4 = 442 Hz · octaves"},
-      {[this] { Trigger("Name notes with flats"); }, "B\u266D4", "A4 = 442 Hz · flats · octaves"},
-      {[this] { Trigger("B\u266D instrument"); }, "C5", "A4 = 442 Hz · B\u266D · flats · octaves"},
-      {[this] { Trigger("Quarter-comma meantone"); }, "C5",
+      {[this] { ClickReferencePreset(442); }, "A#", "A sharp", "A4 = 442 Hz"},
+      {[this] { Trigger("Show octave numbers"); }, "A#4", "A sharp 4", "A4 = 442 Hz · octaves"},
+      {[this] { Trigger("Name notes with flats"); }, "B\u266D4", "B flat 4",
+       "A4 = 442 Hz · flats · octaves"},
+      {[this] { Trigger("B\u266D instrument"); }, "C5", "C 5",
+       "A4 = 442 Hz · B\u266D · flats · octaves"},
+      {[this] { Trigger("Quarter-comma meantone"); }, "C5", "C 5",
        "A4 = 442 Hz · B\u266D · meantone · flats · octaves"},
-      {[this] { Trigger("Assisted reading"); }, "C5",
+      {[this] { Trigger("Assisted reading"); }, "C5", "C 5",
        "A4 = 442 Hz · B\u266D · meantone · flats · octaves · assisted"},
-      {[this] { Trigger("Concert pitch"); }, "B\u266D4",
+      {[this] { Trigger("Concert pitch"); }, "B\u266D4", "B flat 4",
        "A4 = 442 Hz · meantone · flats · octaves · assisted"},
   };
   for (const Step& step : kSteps) {
@@ -130,6 +134,10 @@ TEST_F(SettingsWindowTest, EachEntryTakesEffectAtOnceAndTheLineSaysWhatDiffers) 
     step.act();
     ShowTone(466.2);
     EXPECT_EQ(form.NoteLabel->text(), QString::fromUtf8(step.note));
+    const QString said =
+        QAccessible::queryAccessibleInterface(form.NoteLabel)->text(QAccessible::Name);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Note %1, ").arg(step.words)))
+        << said.toStdString();
     EXPECT_TRUE(form.SettingsLabel->isVisible());
     EXPECT_EQ(form.SettingsLabel->toolTip(), QString::fromUtf8(step.summary));
   }
