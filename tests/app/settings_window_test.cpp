@@ -292,6 +292,9 @@ TEST_F(SettingsWindowTest, ScalaFileFromTheMenu) {
   EXPECT_EQ(form.Settings().Tuning.Temper, Temperament::Scala);
   ShowTone(440.0 * std::exp2(-9 / 12.0) * std::exp2(480 / 1200.0));  // degree 3 above C4
   EXPECT_EQ(form.NoteLabel->text(), "3");
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(form.NoteLabel)
+                  ->text(QAccessible::Name)
+                  .startsWith("Note degree 3, "));
   EXPECT_TRUE(Find(Menu(), "Scala file (")->isChecked());
 }
 
