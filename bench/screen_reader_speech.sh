@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # What a screen reader says while a tone is tuned: the tuner under Orca, on a private X display,
 # D-Bus session and audio server (tests/pulse/private_pulse.sh). The window gets the keyboard,
-# Start is pressed, Tab moves to the note's readout, then a 440 Hz tone plays, a 466.2 Hz one, the
-# tone stops and Stop is pressed. Orca's speech goes to a sink of its own, so that the recording
-# does not hear it. Prints the steps, every phrase Orca spoke (the SPEECH OUTPUT lines of its debug
-# log), the delay from the first tone to its first note, and the shortest gap between two
-# phrases while the tones played. Goals: the note within 1 s, phrases about a second apart.
+# Start is pressed, Tab moves to the note's readout, then a 440 Hz tone plays, a 466.2 Hz one, a
+# 440 Hz one too loud, the tone stops and Stop is pressed. Orca's speech goes to a sink of its own,
+# so that the recording does not hear it. Prints the steps, every phrase Orca spoke (the SPEECH
+# OUTPUT lines of its debug log), the delay from the first tone to its first note, and the
+# shortest gap between two phrases while the tones played. Goals: the note within 1 s, phrases
+# about a second apart.
 #
 # Usage: bench/screen_reader_speech.sh [SONIMET [OPTION...]]   (default build/app/sonimet; the
 #        OPTIONs go to the tuner, e.g. --octave --flats). Needs orca, Xvfb, xdotool and
@@ -17,7 +18,8 @@ root=$(dirname "$here")
 program=$(realpath "${1:-$root/build/app/sonimet}")
 options=("${@:2}")
 for tool in orca Xvfb xdotool dbus-run-session pactl; do
-  command -v "$tool" >/dev/null || { echo "screen_reader_speech: $tool is not installed" >&2; exit 1; }
+  command -v "$tool" >/dev/null ||
+    { echo "screen_reader_speech: $tool is not installed" >&2; exit 1; }
 done
 
 out=$(mktemp -d /tmp/sonimet-orca.XXXXXX)
@@ -39,7 +41,8 @@ dbus-run-session -- bash -s <<'SESSION'
 set -u
 step() { echo "$(date +%T.%N) $*" >>"$OUT/steps"; }
 export SONIMET_PULSE_DIR=$OUT/pulse
-bash "$PULSE_SCRIPT" start >/dev/null || { echo "screen_reader_speech: no audio server" >&2; exit 1; }
+bash "$PULSE_SCRIPT" start >/dev/null ||
+  { echo "screen_reader_speech: no audio server" >&2; exit 1; }
 export PULSE_SERVER=unix:$OUT/pulse/native
 pactl load-module module-null-sink sink_name=speech_sink >/dev/null
 PULSE_SINK=speech_sink orca --replace --debug-file="$OUT/orca-debug.out" -u "$OUT/prefs" \
@@ -56,6 +59,7 @@ step "Alt+S (Start)"; xdotool key alt+s; sleep 2
 step "Tab to the readout"; xdotool key Tab; sleep 2
 step "tone 440 Hz"; bash "$PULSE_SCRIPT" play 440 0.3; sleep 6
 step "tone 466.2 Hz"; bash "$PULSE_SCRIPT" play 466.2 0.3; sleep 4
+step "tone 440 Hz, too loud"; bash "$PULSE_SCRIPT" play 440 1.0; sleep 4
 step "tone stops"; bash "$PULSE_SCRIPT" stop-tone; sleep 3
 step "Alt+P (Stop)"; xdotool key alt+p; sleep 3
 kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
@@ -70,7 +74,7 @@ echo "Orca said:"; sed 's/^/  /' "$out/said"
 # Seconds of the day, for the figures.
 sort -k1,1 "$out/steps" "$out/said" | awk '
   function t(s,  p) { split(s, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
-  / tone 440 Hz/ { tone = t($1); next }
+  / tone 440 Hz$/ && !tone { tone = t($1); next }
   / tone stops/ { stopped = t($1); next }
   / said / && tone && !stopped {
     if (!first) first = t($1)
