@@ -11,6 +11,7 @@
 
 #include "capture_harness.h"
 #include "wave_error_text.h"
+#include "wave_test_support.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ int BuffersQueued(const ScriptedWave& wave) {
     if (call.starts_with("waveInAddBuffer") && call.ends_with("-> 0")) ++queued;
   }
   return queued;
-}
-
-std::string ErrorText(MMRESULT code) {
-  char text[MAXERRORLENGTH] = {};
-  waveInGetErrorTextA(code, text, MAXERRORLENGTH);
-  return text;
 }
 
 // What a row's steps reach: the capture, its device, and a block filled and handled.
