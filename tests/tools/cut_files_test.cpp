@@ -262,3 +262,27 @@ TEST(CutFiles, PlaceholdersOfProgramsWritingToAPipeAreAccepted) {
 }
 
 }  // namespace
+
+// A header that announces far more sound than the input holds: libsndfile's Microsoft ADPCM
+// decoder reading a pipe makes up sound for as long as the header says (here a day of it). The
+// reading ends soon after the pipe's last byte and says why.
+TEST(CutFiles, APipedHeaderAnnouncingMoreThanItHoldsEndsSoonAndSaysSo) {
+  const std::string whole = SoundFile(SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM);
+  // Its frame count (the fact chunk) overstated and its data size the placeholder of a program
+  // writing to a pipe; the RIFF size still true.
+  std::string overstated = whole;
+  for (const auto& [chunk, value] : {std::pair{"fact", 0xF0000000u}, {"data", 0xFFFFFFFFu}}) {
+    const std::size_t at = overstated.find(chunk);
+    ASSERT_NE(at, std::string::npos) << chunk;
+    overstated.replace(at + (std::string_view(chunk) == "fact" ? 8 : 4), 4, Le32(value));
+  }
+  const ToolRun piped = RunTool({"--summary", "-"}, overstated);
+  EXPECT_EQ(piped.ExitCode, 1) << piped.Err;
+  ExpectCutLine(piped.Err, "standard input", {"MS ADPCM", "WAV", overstated});
+  EXPECT_NE(piped.Err.find(" frames, the input ends near frame "), std::string::npos) << piped.Err;
+
+  // The whole file through a pipe reads as it always has.
+  const ToolRun as_written = RunTool({"--summary", "-"}, whole);
+  EXPECT_EQ(as_written.ExitCode, 0) << as_written.Err;
+  EXPECT_NE(as_written.Out.find(": 3 blocks, 3 stable"), std::string::npos) << as_written.Out;
+}
