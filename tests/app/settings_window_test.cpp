@@ -22,6 +22,7 @@
 #include "track_bar.h"
 #include "command_line.h"
 #include "reference_dialog.h"
+#include "settled_grab.h"
 #include "signals.h"
 #include "window_fixture.h"
 
@@ -64,19 +65,6 @@ class SettingsWindowTest : public WindowTest {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   void ShowTone(double hz) { Show(testsig::Sine(hz, 10000.0)); }
-  // The window once it looks the same twice running: on a real window system the style fades
-  // the disabled meter's ticks in as the window becomes active.
-  QImage SettledGrab() {
-    QImage last = form.grab().toImage();
-    for (int tries = 0; tries < 100; ++tries) {  // at most 5 s
-      QTest::qWait(50);
-      QImage next = form.grab().toImage();
-      if (next == last) break;
-      last = std::move(next);
-    }
-    return last;
-  }
-
   QTemporaryDir config_;
 };
 
@@ -247,7 +235,7 @@ TEST_F(SettingsWindowTest, UnreadableKeptValuesFallBackToTheirDefaults) {
 TEST_F(SettingsWindowTest, RestoreDefaultsBringsBackEveryPixel) {
   ShowActive();
   ShowTone(466.2);
-  const QImage designed = SettledGrab();
+  const QImage designed = SettledGrab(form);
   EXPECT_FALSE(form.SettingsLabel->isVisible());
 
   ClickReferencePreset(415);
@@ -261,7 +249,7 @@ TEST_F(SettingsWindowTest, RestoreDefaultsBringsBackEveryPixel) {
   EXPECT_EQ(form.Settings(), AppSettings{});
   ShowTone(466.2);
   ShowActive();  // the dialog took the focus for a while: the same active window, to compare
-  EXPECT_EQ(SettledGrab(), designed);
+  EXPECT_EQ(SettledGrab(form), designed);
 }
 
 // A Scala file chosen in the window; a broken one is refused with its line, and nothing changes.

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +11,8 @@
 #include "run_tool.h"
 #include "sound_files.h"
 
+using testsound::kWav16;
+using testsound::Le32;
 using testsound::Noise;
 using testsound::RawBytes;
 using testsound::Tone;
@@ -21,25 +21,15 @@ using testsound::WriteSound;
 
 namespace {
 
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr std::size_t kFrames = 3 * kBlockLength;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Le32(std::uint32_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-          static_cast<char>(v >> 24)};
-}
 
 // The whole file as libsndfile writes it: a tone of three blocks.
 std::string SoundFile(int format) {
   ScratchDir dir;
   const std::string path = dir.Path("whole");
   WriteSound(path, format, kSampleRate, 1, Tone(440, 10000, kFrames));
-  return ReadAll(path);
+  return ReadWhole(path);
 }
 
 // A WAV whose sound data starts after a JUNK chunk of `junk` bytes, as some recorders write.
