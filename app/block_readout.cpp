@@ -91,8 +91,8 @@ void TForm1::ShowReading(const BlockAnalysis& analysis) {
     const NoteReading& reading = tuned.Note;
     ShowNoteText(NoteText(tuned, settings_.Tuning));
     CentLabel->setText(QString::fromStdString(reading.CentsText));
-    TrackBar1->setValue(reading.Cents);  // beyond +-50 (wide steps of a temperament) at the end
-    SpeakBlock(*this, analysis, &reading);
+    TrackBar1->ShowReading(reading.Cents);  // beyond +-50 (wide steps of a temperament) at the end
+    SpeakBlock(*this, analysis, &tuned);
   } else {
     // The meter keeps its last position.
     NoteLabel->clear();

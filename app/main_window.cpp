@@ -23,6 +23,7 @@ constexpr std::chrono::milliseconds kLateAfter{1000 + kBlockLength * 1000 / kSam
 }  // namespace
 
 TForm1::TForm1(QWidget* owner) : QWidget(owner), capture_(*this) {
+  ProvideAccessibleControls();
   CreateControls();
   SetTabOrder();
   DescribeControls(*this);

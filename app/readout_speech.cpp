@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "image.h"
+#include "settings_text.h"
 #include "shape.h"
 #include "main_window.h"
 #include "track_bar.h"
@@ -53,13 +54,15 @@ class MeterAccessible : public QAccessibleWidget, public QAccessibleValueInterfa
   TTrackBar* Meter() const { return static_cast<TTrackBar*>(widget()); }
 };
 
-// The readout a screen reader user tabs to. A screen reader reads the name of the focused object
-// afresh when its value changes, and the value here counts the phrases announced; the role is
-// one whose focused form is said as its name.
+// The readout a screen reader user tabs to. A screen reader reads the focused object afresh when
+// its value changes (a change of name alone reaches Orca as an object, not as words, and is
+// dropped), and the value here counts the phrases announced. Orca says a focused object of most
+// roles with its role after the name ("A, 2 cents flat comment") or nothing at all; an animation
+// is said as its name alone, which is what the phrases need.
 class ReadoutAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
   explicit ReadoutAccessible(ReadoutAnnouncer* announcer)
-      : QAccessibleWidget(announcer, QAccessible::Note), announcer_(*announcer) {}
+      : QAccessibleWidget(announcer, QAccessible::Animation), announcer_(*announcer) {}
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return QStringLiteral("Note");
@@ -91,14 +94,10 @@ QAccessibleInterface* ControlAccessible(const QString&, QObject* object) {
   return nullptr;
 }
 
-void MeterHoldsReading(TForm1& form, bool holds, const QString& words) {
-  if (form.TrackBar1->HoldsReading() != holds) {
-    form.TrackBar1->SetHoldsReading(holds);
-    // The value appears or goes: a screen reader reads the meter afresh.
-    QAccessibleValueChangeEvent event(
-        form.TrackBar1, holds ? QVariant(form.TrackBar1->value()) : QVariant());
-    QAccessible::updateAccessibility(&event);
-  }
+// The meter shows the reading's position (the block's readout has moved it) or no reading; a
+// screen reader hears of a lost value by the words, as a value change needs a value.
+void MeterWords(TForm1& form, bool holds, const QString& words) {
+  if (!holds) form.TrackBar1->DropReading();
   SetDescription(form.TrackBar1, words);
 }
 
@@ -125,17 +124,13 @@ QString FrequencySpeech(const QString& frequency_text, const BlockAnalysis& anal
   return speech;
 }
 
-QString NoteSpeech(const NoteReading& reading) {
-  return QStringLiteral("Note %1, %2")
-      .arg(QString::fromStdString(reading.NoteName), CentsSpeech(reading.Cents));
+QString NoteSpeech(const QString& note_words, int cents) {
+  return QStringLiteral("Note %1, %2").arg(note_words, CentsSpeech(cents));
 }
 
+void ProvideAccessibleControls() { QAccessible::installFactory(ControlAccessible); }
+
 void DescribeControls(TForm1& form) {
-  static const bool kFactoryInstalled = [] {
-    QAccessible::installFactory(ControlAccessible);
-    return true;
-  }();
-  (void)kFactoryInstalled;
   new ReadoutAnnouncer(form.GroupBox2, form.Shape2->geometry(), form.Button1);
 
   SetName(form.FreqLabel, QStringLiteral("Frequency, ") + kNoReadingYet);
@@ -155,20 +150,22 @@ void DescribeControls(TForm1& form) {
                  QStringLiteral("Show what the default sound output and input devices support"));
 }
 
-void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const NoteReading* reading) {
+void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const TunedReading* reading) {
   SetName(form.FreqLabel, FrequencySpeech(form.FreqLabel->text(), analysis));
   if (reading == nullptr) {
     // The meter keeps its last position on screen, but no longer claims it as a reading.
     SetName(form.NoteLabel, QStringLiteral("Note, ") + kNoSteadyReading);
     SetName(form.CentLabel, QStringLiteral("Cents, ") + kNoSteadyReading);
-    MeterHoldsReading(form, false, kNoSteadyReading);
+    MeterWords(form, false, kNoSteadyReading);
+    if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Block(analysis, QString(), 0);
   } else {
-    const QString cents = CentsSpeech(reading->Cents);
-    SetName(form.NoteLabel, NoteSpeech(*reading));
-    SetName(form.CentLabel, cents);
-    MeterHoldsReading(form, true, cents);
+    const int cents = reading->Note.Cents;
+    const QString note = NoteWords(*reading, form.Settings().Tuning);
+    SetName(form.NoteLabel, NoteSpeech(note, cents));
+    SetName(form.CentLabel, CentsSpeech(cents));
+    MeterWords(form, true, CentsSpeech(cents));
+    if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Block(analysis, note, cents);
   }
-  if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Block(analysis, reading);
 }
 
 void SpeakRecording(TForm1& form, bool recording) {
@@ -178,7 +175,7 @@ void SpeakRecording(TForm1& form, bool recording) {
             QStringLiteral("Frequency %1 hertz, %2").arg(form.FreqLabel->text(), kStopped));
     SetName(form.NoteLabel, QStringLiteral("Note, ") + kStopped);
     SetName(form.CentLabel, QStringLiteral("Cents, ") + kStopped);
-    MeterHoldsReading(form, false, kStopped);
+    MeterWords(form, false, kStopped);
   }
   if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Recording(recording);
 }
@@ -202,9 +199,8 @@ void ReadoutAnnouncer::accessibilityActiveChanged(bool active) {
   if (active) QWidget::setTabOrder(previous_, this);
 }
 
-void ReadoutAnnouncer::Block(const BlockAnalysis& analysis, const NoteReading* reading) {
-  const QString note = reading != nullptr ? QString::fromStdString(reading->NoteName) : QString();
-  Announce(pace_.Block(analysis, note, reading != nullptr ? reading->Cents : 0, clock_()));
+void ReadoutAnnouncer::Block(const BlockAnalysis& analysis, const QString& note, int cents) {
+  Announce(pace_.Block(analysis, note, cents, clock_()));
 }
 
 void ReadoutAnnouncer::Recording(bool recording) {

@@ -16,8 +16,8 @@
 #include <functional>
 
 #include "block_analysis.h"
-#include "note_naming.h"
 #include "speech_pace.h"
+#include "tuned_naming.h"
 
 class TForm1;
 
@@ -25,15 +25,20 @@ class TForm1;
 QString CentsSpeech(int cents);
 // "Frequency 262.0 hertz, steady"; "unsteady" when the periods disagree; ", too loud" on overload.
 QString FrequencySpeech(const QString& frequency_text, const BlockAnalysis& analysis);
-// "Note C, 2 cents sharp".
-QString NoteSpeech(const NoteReading& reading);
+// "Note C, 2 cents sharp", "Note B flat 4, in tune": the note in words (see NoteWords).
+QString NoteSpeech(const QString& note_words, int cents);
 
+// The meter's, the readout's and the oscilloscope's own accessible interfaces. Called before the
+// controls are made: an object's interface is made at the first query and kept, and a slider is
+// queried as soon as its range or value is set.
+void ProvideAccessibleControls();
 // Names and descriptions that do not change: the meter, the unit, the oscilloscope, the buttons,
 // and the readouts' state before the first block.
 void DescribeControls(TForm1& form);
 // After a block's texts are set: the frequency readout, and the note, cents and meter when the
-// reading is stable (reading is null when it is not); the focused readout's phrase, if one is due.
-void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const NoteReading* reading);
+// reading is stable (reading is null when it is not), its note named as the form's tuning settings
+// name it; the focused readout's phrase, if one is due.
+void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const TunedReading* reading);
 // The recording started or ended: no readout claims a steady reading once it has ended.
 void SpeakRecording(TForm1& form, bool recording);
 
@@ -46,7 +51,8 @@ class ReadoutAnnouncer : public QWidget, public QAccessible::ActivationObserver 
   ReadoutAnnouncer(QWidget* parent, const QRect& panel, QWidget* previous);
   ~ReadoutAnnouncer() override;
 
-  void Block(const BlockAnalysis& analysis, const NoteReading* reading);
+  // note: the stable reading's note in words; empty when the reading is not stable.
+  void Block(const BlockAnalysis& analysis, const QString& note, int cents);
   void Recording(bool recording);
   // Seconds on a steady clock; tests set their own.
   void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }

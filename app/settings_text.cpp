@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "temperaments.h"
+
 namespace {
 
 const QString kFlat = QStringLiteral("\u266D");
@@ -64,6 +66,28 @@ QString NoteText(const TunedReading& reading, const TuningSettings& settings) {
                            : QString::number(reading.Octave);
   }
   return text;
+}
+
+QString NoteWords(const TunedReading& reading, const TuningSettings& settings) {
+  const QString name = QString::fromStdString(reading.Note.NoteName);
+  // A speech synthesiser may read "-1" as a dash and a one.
+  const QString octave = reading.Octave < 0 ? QStringLiteral("minus %1").arg(-reading.Octave)
+                                            : QString::number(reading.Octave);
+  if (reading.Degree) {
+    QString words = QStringLiteral("degree ") + name;
+    if (settings.ShowOctave) {
+      const std::vector<ScalePitch>& pitches = settings.ScalaScale.Pitches;
+      const bool octaves =
+          pitches.empty() || PitchRatio(pitches.back()) == ExtendedFromInteger(2);
+      words += (octaves ? QStringLiteral(", octave ") : QStringLiteral(", period ")) + octave;
+    }
+    return words;
+  }
+  // "C", "C#" or "Db": a letter and the accidental's ASCII sign.
+  QString words = name.left(1);
+  if (name.size() > 1) words += name[1] == '#' ? QStringLiteral(" sharp") : QStringLiteral(" flat");
+  if (settings.ShowOctave) words += ' ' + octave;
+  return words;
 }
 
 QString SettingsSummary(const AppSettings& settings) {

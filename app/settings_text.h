@@ -14,5 +14,9 @@ QString NoteCaption(int note, Accidentals names);  // "C♯", "D♭"
 // The reading's note with a real flat sign and, when asked for, its octave: "B♭4", "A#4", "3".
 QString NoteText(const TunedReading& reading, const TuningSettings& settings);
 
+// The same note as speech says it, with the octave when it is shown: "B flat 4", "C sharp",
+// "degree 3", "degree 3, octave 4" ("period" for a scale that repeats at another interval).
+QString NoteWords(const TunedReading& reading, const TuningSettings& settings);
+
 // "A4 = 442 Hz · B♭ · meantone · assisted"; empty with the defaults.
 QString SettingsSummary(const AppSettings& settings);

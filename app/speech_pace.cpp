@@ -19,21 +19,6 @@ const QString kTooLoud = QStringLiteral("too loud");
 
 }  // namespace
 
-QString NoteWords(const QString& note_name) {
-  QString words;
-  for (const QChar c : note_name) {
-    if (c == '#') {
-      words += QStringLiteral(" sharp");
-    } else if (c.isDigit() || c == '-') {
-      if (!words.isEmpty() && !words.back().isDigit() && words.back() != '-') words += ' ';
-      words += c;
-    } else {
-      words += c;
-    }
-  }
-  return words;
-}
-
 QString SpeechPace::Say(const QString& words, double seconds) {
   const auto count = static_cast<double>(words.split(' ', Qt::SkipEmptyParts).size());
   quiet_until_ = seconds + std::max(kLeastGap, kSecondsPerWord * count);
@@ -50,7 +35,7 @@ QString SpeechPace::Recording(bool recording, double seconds) {
   return Say(recording ? QStringLiteral("recording") : QStringLiteral("stopped"), seconds);
 }
 
-QString SpeechPace::Block(const BlockAnalysis& analysis, const QString& note_name, int cents,
+QString SpeechPace::Block(const BlockAnalysis& analysis, const QString& note, int cents,
                           double seconds) {
   if (analysis.Overload) {
     last_loud_ = seconds;
@@ -59,7 +44,7 @@ QString SpeechPace::Block(const BlockAnalysis& analysis, const QString& note_nam
   }
   if (analysis.Stable) {
     last_stable_ = seconds;
-    current_ = NoteWords(note_name) + QStringLiteral(", ") + CentsSpeech(cents);
+    current_ = note + QStringLiteral(", ") + CentsSpeech(cents);
   } else if (seconds - last_stable_ >= kReadingLapse) {
     current_.clear();
   }
@@ -69,8 +54,8 @@ QString SpeechPace::Block(const BlockAnalysis& analysis, const QString& note_nam
     loud_told_ = true;
     return Say(kTooLoud, seconds);
   }
-  if (analysis.Stable && note_name != note_) {
-    note_ = note_name;
+  if (analysis.Stable && note != note_) {
+    note_ = note;
     cents_ = cents;
     return Say(current_, seconds);
   }

@@ -11,15 +11,11 @@
 
 #include "block_analysis.h"
 
-// "A", "A sharp", "A sharp 4": a note name as speech says it.
-QString NoteWords(const QString& note_name);
-
 class SpeechPace {
  public:
   // The phrase to announce for a block shown at `seconds` (any steady clock), or an empty string.
-  // note_name is the name shown for a stable reading.
-  QString Block(const BlockAnalysis& analysis, const QString& note_name, int cents,
-                double seconds);
+  // note is the stable reading's note in words ("B flat 4"), told afresh whenever they change.
+  QString Block(const BlockAnalysis& analysis, const QString& note, int cents, double seconds);
   // The phrase for the recording starting or ending, or an empty string when nothing changed.
   QString Recording(bool recording, double seconds);
   // Everything that holds now, for a screen reader arriving at the readout: "A, 2 cents sharp",

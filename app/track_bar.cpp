@@ -1,5 +1,6 @@
 #include "track_bar.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPolygon>
 #include <QStyle>
@@ -19,6 +20,18 @@ void TTrackBar::SetSelection(int start, int end) {
   sel_start_ = start;
   sel_end_ = end;
   update();
+}
+
+void TTrackBar::ShowReading(int value) {
+  const bool comes_back = !holds_reading_;
+  const int before = this->value();
+  // Offered before the move, which the slider tells a screen reader of itself.
+  holds_reading_ = true;
+  setValue(value);
+  if (comes_back && this->value() == before) {
+    QAccessibleValueChangeEvent event(this, before);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 // Where the handle's centre would be for value: the style decides, so the band lines up with the

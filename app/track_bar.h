@@ -24,8 +24,11 @@ class TTrackBar : public QSlider {
   int SelStart() const { return sel_start_; }
   int SelEnd() const { return sel_end_; }
 
-  // Whether the position is a reading that holds; a screen reader is told the value only then.
-  void SetHoldsReading(bool holds) { holds_reading_ = holds; }
+  // A steady reading: the handle goes to it. A screen reader is offered the position as a value
+  // only while a reading holds, and hears of it when it moves or comes back.
+  void ShowReading(int value);
+  // No reading holds any more: the handle stays where it is, but is no value.
+  void DropReading() { holds_reading_ = false; }
   bool HoldsReading() const { return holds_reading_; }
 
   // The colour ticks and the handle's outline are drawn in instead of the style's; none on a

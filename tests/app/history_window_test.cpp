@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "sample_block.h"
+#include "settled_grab.h"
 #include "signals.h"
 #include "window_fixture.h"
 
@@ -140,27 +141,13 @@ TEST_F(HistoryWindowTest, DrawnAlikeAtAnyScale) {
   EXPECT_TRUE(IsPaint(sharp.pixel(place.toPoint()), HistoryNoteColour(kA4)));
 }
 
-class HistoryFromTheTuner : public WindowTest {
- protected:
-  // The window once it looks the same twice running: on a real display the style fades the
-  // meter in and out of focus.
-  QImage Settled() {
-    QImage last = form.grab().toImage();
-    for (int i = 0; i < 100; ++i) {
-      QTest::qWait(50);
-      QImage now = form.grab().toImage();
-      if (now == last) return now;
-      last = now;
-    }
-    return last;
-  }
-};
+using HistoryFromTheTuner = WindowTest;
 
 TEST_F(HistoryFromTheTuner, GetsEveryBlockWhileOpenAndLeavesTheTunerAsItWas) {
   ShowActive();
   const SampleBlock tone = testsig::Sine(440.0, 8000);
   form.BlockCaptured(tone, AnalyseBlock(tone));
-  const QImage before = Settled();
+  const QImage before = SettledGrab(form);
   EXPECT_EQ(form.PitchHistory(), nullptr) << "made only when asked for";
 
   form.ShowPitchHistory();
@@ -183,7 +170,7 @@ TEST_F(HistoryFromTheTuner, GetsEveryBlockWhileOpenAndLeavesTheTunerAsItWas) {
   // (Back in front, as before: an inactive window's slider is drawn in other colours.)
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  EXPECT_EQ(Settled(), before);
+  EXPECT_EQ(SettledGrab(form), before);
   // Asked for again, the same window comes back.
   form.ShowPitchHistory();
   EXPECT_EQ(form.PitchHistory(), history);

@@ -1,6 +1,7 @@
 // The cents meter in three palettes, measured from what it paints: on a dark window its ticks and
 // its handle stand out 3:1 at least; in the default palette it is painted as the style paints it
-// (its figures are printed for the record).
+// (its figures are printed for the record, with what tells the handle's face from the channel and
+// the window around it).
 #include <QApplication>
 #include <QPalette>
 #include <cstdio>
@@ -53,6 +54,11 @@ struct Measured {
   double weakest_tick = 21.0;  // the weakest of the ticks' strongest pixels
   int ticks = 0;
   double handle_outline = 1.0;  // the weakest side of the handle's outline
+  // What tells the handle from its surroundings in the channel: its face against the channel on
+  // either side (the part filled up to the handle and the part beyond it).
+  double face_filled = 1.0;
+  double face_beyond = 1.0;
+  double face_window = 1.0;  // and against the window above and below it
 };
 
 // Ticks lie above the groove's marks (the top rows); each is a run of columns unlike the window.
@@ -81,6 +87,15 @@ Measured Measure(TTrackBar& meter) {
        Strongest(image, QRect(h.right() - 1, h.center().y() - 4, 2, 9), window),
        Strongest(image, QRect(h.center().x() - 3, h.top(), 7, 2), window),
        Strongest(image, QRect(h.center().x() - 3, h.bottom() - 1, 7, 2), window)});
+  const qreal ratio = image.devicePixelRatio();
+  const auto at = [&](int x, int y) {
+    return QColor(image.pixel(qRound(x * ratio), qRound(y * ratio)));
+  };
+  const QColor face = at(h.center().x(), h.center().y());
+  constexpr int kBeside = 4;  // pixels into the channel beside the handle
+  m.face_filled = ContrastRatio(face, at(h.left() - kBeside, h.center().y()));
+  m.face_beyond = ContrastRatio(face, at(h.right() + kBeside, h.center().y()));
+  m.face_window = ContrastRatio(face, window);
   return m;
 }
 
@@ -109,8 +124,11 @@ TEST_F(MeterContrastTest, TicksAndHandleStandOutInEveryPalette) {
     EXPECT_EQ(window.TrackBar1->MarkInk().has_value(), c.adapted);
     const Measured m = Measure(*window.TrackBar1);
     // The figures, for the record.
-    std::printf("%s: %d ticks, weakest %.2f:1; handle outline %.2f:1\n", c.name, m.ticks,
-                m.weakest_tick, m.handle_outline);
+    std::printf(
+        "%s: %d ticks, weakest %.2f:1; handle outline %.2f:1; handle face against the filled "
+        "channel %.2f:1, the channel beyond %.2f:1, the window %.2f:1\n",
+        c.name, m.ticks, m.weakest_tick, m.handle_outline, m.face_filled, m.face_beyond,
+        m.face_window);
     EXPECT_EQ(m.ticks, 21) << "a tick every 5 cents from -50 to 50";
     if (c.adapted) {
       EXPECT_GE(m.weakest_tick, kLeastMarkContrast);

@@ -4,7 +4,9 @@
 Run on an X server (Xvfb) inside a private D-Bus session, with the private audio server. Starts
 the window with assistive technology on, presses Start, plays a tone, tabs to the readout and
 listens to what the focused object tells: its name must come to hold the note, and it must
-change no more than about twice a second, so that speech can follow it.
+change no more than about twice a second, so that speech can follow it. Then the cents meter:
+while the tone holds, its value is the cents its words say; once the tone stops, and after Stop,
+its words say so and it offers no value.
 
 Exits 77 (skipped) when AT-SPI cannot be had: no pyatspi, or no accessibility bus.
 """
@@ -73,6 +75,40 @@ def application(name):
     return None
 
 
+def cents_in_words(words):
+    """2 for "2 cents sharp", -1 for "1 cent flat", 0 for "in tune", None for anything else."""
+    if words == "in tune":
+        return 0
+    parts = words.split()
+    if len(parts) == 3 and parts[0].isdigit() and parts[1] in ("cent", "cents") \
+            and parts[2] in ("sharp", "flat"):
+        return int(parts[0]) * (1 if parts[2] == "sharp" else -1)
+    return None
+
+
+def meter_value(meter):
+    """The meter's value, or None when it offers none. The interfaces are asked afresh: the
+    client keeps them from its first look, and the value comes and goes."""
+    try:
+        meter.clear_cache()
+        if "Value" not in meter.get_interfaces():
+            return None
+        return round(Atspi.Value.get_current_value(meter))
+    except GLib.GError:
+        return None
+
+
+def meter_claims(meter, words):
+    """Whether the meter's words are `words` (None: a reading in cents) and its value agrees:
+    the cents of the reading, or none at all when it holds no reading."""
+    description = meter.get_description()
+    value = meter_value(meter)
+    if words is None:
+        cents = cents_in_words(description)
+        return cents is not None and value == cents and meter.get_description() == description
+    return description == words and value is None
+
+
 def main():
     program, pulse_script = sys.argv[1], sys.argv[2]
     if Atspi.init() not in (0, 1):
@@ -87,7 +123,7 @@ def main():
     def heard(event):
         try:
             source = event.source
-            if source.get_role_name() != "comment":
+            if source.get_role_name() != "animation":
                 return
             events.append((time.monotonic(), event.type, source.get_name()))
         except GLib.GError:
@@ -139,6 +175,33 @@ def main():
         if len(spoken) > MOST_PER_SECOND * elapsed:
             print("FAIL: %d changes in %.1f s is faster than speech follows" % (len(spoken), elapsed))
             return 1
+
+        meter = find(app, lambda n: n.get_role_name() == "slider"
+                     and n.get_name() == "Cents deviation")
+        if meter is None:
+            print("FAIL: no cents meter on the bus")
+            return 1
+        if not wait_for(lambda: meter_claims(meter, None), 10):
+            print("FAIL: with the tone holding, the meter says %r with the value %r"
+                  % (meter.get_description(), meter_value(meter)))
+            return 1
+        subprocess.run(["bash", pulse_script, "stop-tone"], check=True)
+        if not wait_for(lambda: meter_claims(meter, "no steady reading"), 10):
+            print("FAIL: with the tone gone, the meter says %r with the value %r"
+                  % (meter.get_description(), meter_value(meter)))
+            return 1
+        stop = find(app, lambda n: n.get_role_name() == "push button" and n.get_name() == "Stop")
+        if stop is None:
+            print("FAIL: no Stop button on the bus")
+            return 1
+        subprocess.run(["bash", pulse_script, "play", TONE_HZ, "0.3"], check=True)
+        wait_for(lambda: meter_claims(meter, None), 10)
+        Atspi.Action.do_action(stop, 0)
+        if not wait_for(lambda: meter_claims(meter, "stopped"), 10):
+            print("FAIL: after Stop the meter says %r with the value %r"
+                  % (meter.get_description(), meter_value(meter)))
+            return 1
+        print("meter: a reading in cents while the tone held, none once it stopped or after Stop")
         return 0
     finally:
         subprocess.run(["bash", pulse_script, "stop-tone"])

@@ -14,6 +14,7 @@
 #include "signals.h"
 #include "speech_pace.h"
 #include "scripted_wave.h"
+#include "settings_text.h"
 #include "track_bar.h"
 #include "window_fixture.h"
 
@@ -42,6 +43,11 @@ QString WordsForCaption(QString caption) {
   return size + (size == "1" ? " cent " : " cents ") + (sharp ? "sharp" : "flat");
 }
 
+// The note the panel shows with the default settings (a letter, perhaps "#") in words.
+QString WordsForNote(const QString& caption) {
+  return caption.endsWith('#') ? caption.left(1) + " sharp" : caption;
+}
+
 using ReadoutSpeechTest = WindowTest;
 
 TEST(CentsSpeech, SaysSizeAndDirection) {
@@ -51,6 +57,62 @@ TEST(CentsSpeech, SaysSizeAndDirection) {
       {-50, "50 cents flat"},
   };
   for (const auto& [cents, words] : kCases) EXPECT_EQ(CentsSpeech(cents), words) << cents;
+}
+
+// The note in words as the tuning settings name it: accidentals and octaves spoken, not spelt.
+TEST(NoteWords, FollowTheTuningSettings) {
+  TuningSettings flats;
+  flats.Names = Accidentals::Flats;
+  TuningSettings octaves;
+  octaves.ShowOctave = true;
+  TuningSettings flat_octaves = flats;
+  flat_octaves.ShowOctave = true;
+  TuningSettings b_flat_instrument = octaves;
+  b_flat_instrument.Transpose = Transposition::Bb;
+  TuningSettings high_reference = octaves;
+  high_reference.ReferenceTenths = 4800;
+  struct Case {
+    const char* name;
+    TuningSettings settings;
+    float hz;
+    const char* words;
+  };
+  const Case kCases[] = {
+      {"default", {}, 466.16f, "A sharp"},
+      {"flats", flats, 466.16f, "B flat"},
+      {"octaves", octaves, 466.16f, "A sharp 4"},
+      {"flats and octaves", flat_octaves, 466.16f, "B flat 4"},
+      {"middle C", octaves, 261.63f, "C 4"},
+      {"written for a B-flat instrument", b_flat_instrument, 440.0f, "B 4"},
+      {"below octave 0", high_reference, 16.0f, "A sharp minus 1"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(NoteWords(TunedNaming(c.settings).Name(c.hz), c.settings), c.words) << c.name;
+  }
+}
+
+// Scales named by degree: the degree, and the octave or the period the scale repeats at.
+TEST(NoteWords, DegreesWithTheirOctaveOrPeriod) {
+  TuningSettings octave_scale;  // 19 equal steps to the octave
+  octave_scale.Temper = Temperament::Scala;
+  for (int k = 1; k < 19; ++k) octave_scale.ScalaScale.Pitches.push_back({0, 0, 1200.0 * k / 19});
+  octave_scale.ScalaScale.Pitches.push_back({2, 1, 0});
+  TuningSettings tritave_scale;  // 13 equal steps to the twelfth
+  tritave_scale.Temper = Temperament::Scala;
+  for (int k = 1; k < 13; ++k) {
+    tritave_scale.ScalaScale.Pitches.push_back({0, 0, 1901.955 * k / 13});
+  }
+  tritave_scale.ScalaScale.Pitches.push_back({3, 1, 0});
+
+  TunedReading third;
+  third.Note.NoteName = "3";
+  third.Octave = 4;
+  third.Degree = true;
+  EXPECT_EQ(NoteWords(third, octave_scale), "degree 3");
+  octave_scale.ShowOctave = true;
+  tritave_scale.ShowOctave = true;
+  EXPECT_EQ(NoteWords(third, octave_scale), "degree 3, octave 4");
+  EXPECT_EQ(NoteWords(third, tritave_scale), "degree 3, period 4");
 }
 
 // Before any block the designed captions are not a measurement, and the readouts say so.
@@ -127,7 +189,8 @@ TEST_F(ReadoutSpeechTest, WordsFollowEveryBlock) {
     EXPECT_EQ(Name(form.FreqLabel), "Frequency " + form.FreqLabel->text() + " hertz, " + c.verdict);
     if (c.stable) {
       meter_words = WordsForCaption(form.CentLabel->text());
-      EXPECT_EQ(Name(form.NoteLabel), "Note " + form.NoteLabel->text() + ", " + meter_words);
+      EXPECT_EQ(Name(form.NoteLabel),
+                "Note " + WordsForNote(form.NoteLabel->text()) + ", " + meter_words);
       EXPECT_EQ(Name(form.CentLabel), meter_words);
     } else {
       EXPECT_EQ(Name(form.NoteLabel), "Note, no steady reading");
@@ -146,6 +209,7 @@ TEST_F(ReadoutSpeechTest, WordsFollowEveryBlock) {
       EXPECT_EQ(value->maximumValue().toInt(), 50);
     } else {
       EXPECT_EQ(Description(form.TrackBar1), "no steady reading");
+      EXPECT_EQ(value, nullptr) << "the meter still offers " << value->currentValue().toInt();
     }
   }
   EXPECT_TRUE(meter_words.endsWith("flat")) << "434 Hz was the last steady block";
@@ -165,6 +229,8 @@ TEST_F(ReadoutSpeechTest, AfterStopNothingClaimsASteadyReading) {
   EXPECT_EQ(Name(form.NoteLabel), "Note, stopped");
   EXPECT_EQ(Name(form.CentLabel), "Cents, stopped");
   EXPECT_EQ(Description(form.TrackBar1), "stopped");
+  QAccessibleValueInterface* value = Accessible(form.TrackBar1)->valueInterface();
+  EXPECT_EQ(value, nullptr) << "the meter still offers " << value->currentValue().toInt();
   // The pixels' captions stay as the last block left them.
   EXPECT_EQ(form.FreqLabel->text(), shown);
   EXPECT_EQ(form.NoteLabel->text(), "C");
@@ -218,7 +284,7 @@ TEST_F(ReadoutSpeechTest, TheReadoutTakesFocusAndSpeaksOnlyWithAssistiveTechnolo
     now = step.at;
     step.act();
     const QString shown =
-        NoteWords(form.NoteLabel->text()) + ", " + WordsForCaption(form.CentLabel->text());
+        WordsForNote(form.NoteLabel->text()) + ", " + WordsForCaption(form.CentLabel->text());
     EXPECT_EQ(face->text(QAccessible::Name), step.name != nullptr ? step.name : shown);
     ASSERT_NE(face->valueInterface(), nullptr);
     EXPECT_EQ(face->valueInterface()->currentValue().toInt(), step.announced);

@@ -2,6 +2,7 @@
 // at once, the reference dialog, the line naming what differs from the defaults, longer note
 // names fitted to the panel, the settings kept across a restart (in a scratch config folder),
 // "Restore defaults" bringing back every pixel, and the tuning options of the command line.
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -21,6 +22,7 @@
 #include "track_bar.h"
 #include "command_line.h"
 #include "reference_dialog.h"
+#include "settled_grab.h"
 #include "signals.h"
 #include "window_fixture.h"
 
@@ -63,19 +65,6 @@ class SettingsWindowTest : public WindowTest {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   void ShowTone(double hz) { Show(testsig::Sine(hz, 10000.0)); }
-  // The window once it looks the same twice running: on a real window system the style fades
-  // the disabled meter's ticks in as the window becomes active.
-  QImage SettledGrab() {
-    QImage last = form.grab().toImage();
-    for (int tries = 0; tries < 100; ++tries) {  // at most 5 s
-      QTest::qWait(50);
-      QImage next = form.grab().toImage();
-      if (next == last) break;
-      last = std::move(next);
-    }
-    return last;
-  }
-
   QTemporaryDir config_;
 };
 
@@ -111,18 +100,21 @@ TEST_F(SettingsWindowTest, EachEntryTakesEffectAtOnceAndTheLineSaysWhatDiffers) 
   struct Step {
     std::function<void()> act;
     const char* note;      // the panel for a 466.2 Hz tone (A#4, B-flat 4)
+    const char* words;     // the note as a screen reader is told it
     const char* summary;
   };
   const Step kSteps[] = {
-      {[this] { ClickReferencePreset(442); }, "A#", "A4 = 442 Hz"},
-      {[this] { Trigger("Show octave numbers"); }, "A#4", "A4 = 442 Hz · octaves"},
-      {[this] { Trigger("Name notes with flats"); }, "B\u266D4", "A4 = 442 Hz · flats · octaves"},
-      {[this] { Trigger("B\u266D instrument"); }, "C5", "A4 = 442 Hz · B\u266D · flats · octaves"},
-      {[this] { Trigger("Quarter-comma meantone"); }, "C5",
+      {[this] { ClickReferencePreset(442); }, "A#", "A sharp", "A4 = 442 Hz"},
+      {[this] { Trigger("Show octave numbers"); }, "A#4", "A sharp 4", "A4 = 442 Hz · octaves"},
+      {[this] { Trigger("Name notes with flats"); }, "B\u266D4", "B flat 4",
+       "A4 = 442 Hz · flats · octaves"},
+      {[this] { Trigger("B\u266D instrument"); }, "C5", "C 5",
+       "A4 = 442 Hz · B\u266D · flats · octaves"},
+      {[this] { Trigger("Quarter-comma meantone"); }, "C5", "C 5",
        "A4 = 442 Hz · B\u266D · meantone · flats · octaves"},
-      {[this] { Trigger("Assisted reading"); }, "C5",
+      {[this] { Trigger("Assisted reading"); }, "C5", "C 5",
        "A4 = 442 Hz · B\u266D · meantone · flats · octaves · assisted"},
-      {[this] { Trigger("Concert pitch"); }, "B\u266D4",
+      {[this] { Trigger("Concert pitch"); }, "B\u266D4", "B flat 4",
        "A4 = 442 Hz · meantone · flats · octaves · assisted"},
   };
   for (const Step& step : kSteps) {
@@ -130,6 +122,10 @@ TEST_F(SettingsWindowTest, EachEntryTakesEffectAtOnceAndTheLineSaysWhatDiffers) 
     step.act();
     ShowTone(466.2);
     EXPECT_EQ(form.NoteLabel->text(), QString::fromUtf8(step.note));
+    const QString said =
+        QAccessible::queryAccessibleInterface(form.NoteLabel)->text(QAccessible::Name);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Note %1, ").arg(step.words)))
+        << said.toStdString();
     EXPECT_TRUE(form.SettingsLabel->isVisible());
     EXPECT_EQ(form.SettingsLabel->toolTip(), QString::fromUtf8(step.summary));
   }
@@ -239,7 +235,7 @@ TEST_F(SettingsWindowTest, UnreadableKeptValuesFallBackToTheirDefaults) {
 TEST_F(SettingsWindowTest, RestoreDefaultsBringsBackEveryPixel) {
   ShowActive();
   ShowTone(466.2);
-  const QImage designed = SettledGrab();
+  const QImage designed = SettledGrab(form);
   EXPECT_FALSE(form.SettingsLabel->isVisible());
 
   ClickReferencePreset(415);
@@ -253,7 +249,7 @@ TEST_F(SettingsWindowTest, RestoreDefaultsBringsBackEveryPixel) {
   EXPECT_EQ(form.Settings(), AppSettings{});
   ShowTone(466.2);
   ShowActive();  // the dialog took the focus for a while: the same active window, to compare
-  EXPECT_EQ(SettledGrab(), designed);
+  EXPECT_EQ(SettledGrab(form), designed);
 }
 
 // A Scala file chosen in the window; a broken one is refused with its line, and nothing changes.
@@ -284,6 +280,9 @@ TEST_F(SettingsWindowTest, ScalaFileFromTheMenu) {
   EXPECT_EQ(form.Settings().Tuning.Temper, Temperament::Scala);
   ShowTone(440.0 * std::exp2(-9 / 12.0) * std::exp2(480 / 1200.0));  // degree 3 above C4
   EXPECT_EQ(form.NoteLabel->text(), "3");
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(form.NoteLabel)
+                  ->text(QAccessible::Name)
+                  .startsWith("Note degree 3, "));
   EXPECT_TRUE(Find(Menu(), "Scala file (")->isChecked());
 }
 

@@ -58,9 +58,9 @@ TEST(SpeechPace, SaysWhatChangedWhenSpeechHasHadTimeToSayTheLastPhrase) {
         {3.5, E::kSteady, "A", 3, ""},  // nothing new
         {4.0, E::kSteady, "A", -1, "1 cent flat"},
         {5.0, E::kSteady, "A", 0, "in tune"}}},
-      {"a new note is said with its cents, sharps in words",
+      {"a new note is said with its cents",
        {{0.0, E::kStart, "", 0, "recording"},
-        {1.0, E::kSteady, "C#", -12, "C sharp, 12 cents flat"},
+        {1.0, E::kSteady, "C sharp", -12, "C sharp, 12 cents flat"},
         {2.0, E::kSteady, "D", -12, ""},  // five words take 1.5 s
         {2.5, E::kSteady, "D", -12, "D, 12 cents flat"}}},
       {"steady readings stop: no reading, once",
@@ -113,7 +113,7 @@ TEST(SpeechPace, AFlippingNoteIsSaidNoMoreThanOnceASecond) {
   int said = 0;
   for (int block = 1; block <= 110; ++block) {
     const double at = block * 0.0929;
-    const QString phrase = pace.Block(Verdict(true, false), block % 2 ? "A" : "A#", 49, at);
+    const QString phrase = pace.Block(Verdict(true, false), block % 2 ? "A" : "A sharp", 49, at);
     if (phrase.isEmpty()) continue;
     EXPECT_GE(at - last, 1.0) << phrase.toStdString();
     last = at;
@@ -127,20 +127,13 @@ TEST(SpeechPace, CurrentTellsWhatHoldsForAScreenReaderArriving) {
   EXPECT_EQ(pace.Current(), "stopped");
   pace.Recording(true, 0.0);
   EXPECT_EQ(pace.Current(), "no reading");
-  pace.Block(Verdict(true, false), "F#", -4, 0.1);  // not said yet, but it holds
+  pace.Block(Verdict(true, false), "F sharp", -4, 0.1);  // not said yet, but it holds
   EXPECT_EQ(pace.Current(), "F sharp, 4 cents flat");
   pace.Block(Verdict(false, false), "", 0, 1.2);
   EXPECT_EQ(pace.Current(), "no reading");
-  pace.Block(Verdict(true, false), "F#", -4, 1.3);
+  pace.Block(Verdict(true, false), "F sharp", -4, 1.3);
   pace.Recording(false, 1.4);
   EXPECT_EQ(pace.Current(), "stopped");
-}
-
-TEST(SpeechPace, NoteNamesInWords) {
-  const std::pair<const char*, const char*> kCases[] = {
-      {"A", "A"}, {"A#", "A sharp"}, {"A#4", "A sharp 4"}, {"C4", "C 4"}, {"B-1", "B -1"},
-  };
-  for (const auto& [name, words] : kCases) EXPECT_EQ(NoteWords(name).toStdString(), words);
 }
 
 }  // namespace

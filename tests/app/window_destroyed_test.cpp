@@ -8,16 +8,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "wait_until.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// The conditions below run programs (pactl, xdotool): asked every so often, not at once again.
+constexpr auto kEvery = 100ms;
 
 // Standard output of a shell command, trimmed of its last newline.
 std::string Output(const std::string& command) {
@@ -29,16 +32,6 @@ std::string Output(const std::string& command) {
   }
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
-}
-
-// Polls `done` until it holds or `bound` has passed; a loaded machine gets a generous bound.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
-  const auto give_up = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
 }
 
 // The recording streams the audio server holds for process `pid`.
@@ -89,16 +82,16 @@ TEST(WindowDestroyed, TheProgramStopsAndEndsWithZero) {
                           " 2>/dev/null | head -n 1");
           return !window.empty();
         },
-        30s))
+        30s, kEvery))
         << "the window never showed";
     if (recording) {
       // Start is the button at 384, 192 of 73 x 25.
       Output("xdotool mousemove --window " + window + " 420 204 click 1");
-      ASSERT_TRUE(WaitUntil([&] { return RecordingStreams(program.Pid()) == 1; }, 30s))
+      ASSERT_TRUE(WaitUntil([&] { return RecordingStreams(program.Pid()) == 1; }, 30s, kEvery))
           << "Start never recorded";
     }
     Output("xdotool windowclose " + window);
-    ASSERT_TRUE(WaitUntil([&] { return program.Status().has_value(); }, 30s))
+    ASSERT_TRUE(WaitUntil([&] { return program.Status().has_value(); }, 30s, kEvery))
         << "still running after its window was destroyed";
     EXPECT_EQ(program.Status(), 0);
     EXPECT_EQ(RecordingStreams(program.Pid()), 0);

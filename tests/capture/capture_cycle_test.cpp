@@ -9,18 +9,13 @@
 #include "capture_harness.h"
 #include "scripted_wave.h"
 #include "wave_audio.h"
+#include "wave_test_support.h"
 
 namespace {
 
 constexpr const char* kReadFailed = "Failed to read block from device";
 constexpr const char* kStartFailed = "Failed to start recording";
 using Reason = CaptureFailure::Reason;
-
-std::string ErrorText(MMRESULT code) {
-  char text[MAXERRORLENGTH] = {};
-  waveInGetErrorTextA(code, text, MAXERRORLENGTH);
-  return text;
-}
 
 using testsig::BlockOf;
 using testsig::Ramp;

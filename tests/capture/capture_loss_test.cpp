@@ -11,6 +11,7 @@
 
 #include "capture_harness.h"
 #include "wave_error_text.h"
+#include "wave_test_support.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ int BuffersQueued(const ScriptedWave& wave) {
     if (call.starts_with("waveInAddBuffer") && call.ends_with("-> 0")) ++queued;
   }
   return queued;
-}
-
-std::string ErrorText(MMRESULT code) {
-  char text[MAXERRORLENGTH] = {};
-  waveInGetErrorTextA(code, text, MAXERRORLENGTH);
-  return text;
 }
 
 // What a row's steps reach: the capture, its device, and a block filled and handled.
@@ -211,30 +206,50 @@ TEST_F(CaptureLossTest, AStaleNoticeAfterStopAndStartChangesNothing) {
   EXPECT_EQ(window.shown.back().block, BlockOf(Ramp, 1));
 }
 
-// Words left behind by an earlier failure (a device query's, say), or by another thread, never
-// word a later open failure's code: the open's own text stands.
-TEST_F(CaptureLossTest, OlderOrForeignFailureWordsNeverReachStart) {
+// After a loss, a device query (the report, say) fails before the next Start or while its open is
+// failing. Its words never word the open's code unless they are the open's own, recorded on the
+// thread that opens: each thread has its record of the last failure.
+TEST_F(CaptureLossTest, OnlyTheOpensOwnWordsReachStart) {
+  constexpr const char* kQueryWords = "The audio server has no such device (No such entity)";
+  constexpr const char* kCodeText = "No audio server or recording device is available";
   struct Case {
     const char* name;
+    bool while_opening;  // else before the Start
     bool other_thread;
+    const char* shown;
   };
-  for (const Case& c : {Case{"earlier, this thread", false}, Case{"another thread", true}}) {
+  const Case cases[] = {
+      {"before, this thread", false, false, kCodeText},
+      {"before, another thread", false, true, kCodeText},
+      {"while opening, another thread", true, true, kCodeText},
+      {"while opening, this thread: the open's own words", true, false, kQueryWords},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     window.failures.clear();
-    if (c.other_thread) {
-      std::thread([] { SetLastWaveFailure(MMSYSERR_NODEVICE, "stale words"); }).join();
-    } else {
-      SetLastWaveFailure(MMSYSERR_NODEVICE, "stale words");
-    }
+    capture().Start();
+    ASSERT_TRUE(wave.LoseStream(MMSYSERR_NODEVICE, kLost));
+    window.DeliverPosted();
+    ASSERT_EQ(window.failures.size(), 1u);
+    const std::function<void()> query_fails = [other = c.other_thread] {
+      const auto fail = [] { SetLastWaveFailure(MMSYSERR_NODEVICE, kQueryWords); };
+      other ? std::thread(fail).join() : fail();
+    };
     ScriptedWave failing;
     failing.FailOpen(MMSYSERR_NODEVICE);
+    if (c.while_opening) {
+      failing.WhileOpening(query_fails);
+    } else {
+      query_fails();
+    }
 
     capture().Start();
 
-    ASSERT_EQ(window.failures.size(), 1u);
-    EXPECT_EQ(window.failures[0].text, "No audio server or recording device is available");
+    ASSERT_EQ(window.failures.size(), 2u);
+    EXPECT_EQ(window.failures[1].reason, Reason::kOpen);
+    EXPECT_EQ(window.failures[1].text, c.shown);
+    ClearLastWaveFailure();
   }
-  ClearLastWaveFailure();
 }
 
 // A notice that comes when the recording is already over says nothing: Stop came first (and

@@ -164,7 +164,9 @@ TEST_F(SharedServerTest, FollowsTheToneStopsAndStartsAgain) {
   for (size_t i = before_change; i < log.readouts.size(); ++i) {
     const Readout& readout = log.readouts[i];
     if (i < shows_c && (readout.note == "A" || readout.frequency == "0.0")) onset = i + 1;
-    seen += " " + readout.frequency.toStdString() + readout.note.toStdString();
+    seen += ' ';
+    seen += readout.frequency.toStdString();
+    seen += readout.note.toStdString();
   }
   EXPECT_LE(shows_c - onset, 2u) << "blocks of the new tone before C showed; readouts:" << seen;
 

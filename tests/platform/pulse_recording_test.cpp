@@ -66,11 +66,6 @@ class Recording : public ::testing::Test {
     ASSERT_EQ(waveInStart(handle), MMSYSERR_NOERROR);
     ASSERT_TRUE(WaitForMessages(blocks)) << "recording from the server";
   }
-  static std::string ErrorText(MMRESULT code) {
-    char text[MAXERRORLENGTH];
-    waveInGetErrorTextA(code, text, sizeof text);
-    return text;
-  }
 
   MessageWindow window;
   BlockBuffers buffers;

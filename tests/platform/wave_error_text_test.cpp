@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "scripted_wave.h"
 #include "wave_test_support.h"
@@ -86,6 +87,18 @@ TEST_F(ErrorText, TheLastFailureNamesItsCause) {
             MMSYSERR_NOERROR);
   EXPECT_EQ(TextFor(MMSYSERR_ERROR).find("Erreur"), std::string::npos);
   waveInClose(handle);
+}
+
+// Each thread words its own failures, as errno does: the audio server's thread or a device query
+// on a worker never words a code on the window's thread, nor the other way round.
+TEST_F(ErrorText, EachThreadKeepsItsOwnLastFailure) {
+  SetLastWaveFailure(MMSYSERR_NODEVICE, "this thread's cause");
+  std::thread([] {
+    EXPECT_EQ(TextFor(MMSYSERR_NODEVICE), "No audio server or recording device is available");
+    SetLastWaveFailure(MMSYSERR_NODEVICE, "the other thread's cause");
+    EXPECT_EQ(TextFor(MMSYSERR_NODEVICE), "the other thread's cause");
+  }).join();
+  EXPECT_EQ(TextFor(MMSYSERR_NODEVICE), "this thread's cause");
 }
 
 }  // namespace

@@ -32,9 +32,16 @@ struct ScriptedWave::State : WaveBackend, WaveInDriver {
 
   MMRESULT Open(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
                 DWORD_PTR dwInstance, DWORD fdwOpen) override {
-    return Call("waveInOpen", nullptr, [&] {
+    const MMRESULT result = Call("waveInOpen", nullptr, [&] {
       return layer->Open(phwi, uDeviceID, pwfx, dwCallback, dwInstance, fdwOpen);
     });
+    std::function<void()> meanwhile;
+    {
+      std::lock_guard lock(mutex);
+      meanwhile = while_opening;
+    }
+    if (meanwhile) meanwhile();
+    return result;
   }
   MMRESULT PrepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) override {
     return Call("waveInPrepareHeader", pwh, [&] { return layer->PrepareHeader(hwi, pwh, cbwh); });
@@ -147,6 +154,7 @@ struct ScriptedWave::State : WaveBackend, WaveInDriver {
   std::map<std::string, std::map<int, MMRESULT>> nth_failures;  // call -> nth -> answer
   std::map<std::string, int> asked;                             // call -> times made
   std::function<std::int16_t(std::int64_t)> signal;
+  std::function<void()> while_opening;
   std::int64_t next_sample = 0;
   bool complete_while_waiting = false;
   std::vector<std::weak_ptr<RecordingDevice>> devices;
@@ -171,6 +179,11 @@ ScriptedWave::~ScriptedWave() {
 void ScriptedWave::FailOpen(MMRESULT code) {
   std::lock_guard lock(state_->mutex);
   state_->open_result = code;
+}
+
+void ScriptedWave::WhileOpening(std::function<void()> meanwhile) {
+  std::lock_guard lock(state_->mutex);
+  state_->while_opening = std::move(meanwhile);
 }
 
 void ScriptedWave::FailAddBuffer(int call, MMRESULT code) { FailCall("waveInAddBuffer", call, code); }

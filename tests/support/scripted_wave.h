@@ -19,6 +19,9 @@ class ScriptedWave {
   ScriptedWave& operator=(const ScriptedWave&) = delete;
 
   void FailOpen(MMRESULT code);
+  // Runs meanwhile inside every waveInOpen once its answer is known: whatever else happens while
+  // an open is under way, on this thread or another.
+  void WhileOpening(std::function<void()> meanwhile);
   // The call-th waveInAddBuffer since this object was made (0-based) answers code.
   void FailAddBuffer(int call, MMRESULT code);
   void FailStart(MMRESULT code);

@@ -3,16 +3,13 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
-#include <QThread>
 #include <array>
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "recording_format.h"
+#include "wait_until.h"
 #include "wave_audio.h"
 #include "wave_message.h"
 
@@ -61,15 +58,11 @@ struct BlockBuffers {
   static std::size_t Slot(int i) { return static_cast<std::size_t>(i); }
 };
 
-inline void DeliverPostedEvents() { QCoreApplication::sendPostedEvents(); }
-
-// Handles events until done() holds or the bound passes; answers done().
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < bound.count()) {
-    QCoreApplication::processEvents();
-    QThread::msleep(2);
-  }
-  return done();
+// The layer's words for a result code.
+inline std::string ErrorText(MMRESULT code) {
+  char text[MAXERRORLENGTH] = {};
+  waveInGetErrorTextA(code, text, MAXERRORLENGTH);
+  return text;
 }
+
+inline void DeliverPostedEvents() { QCoreApplication::sendPostedEvents(); }

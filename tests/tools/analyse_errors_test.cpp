@@ -16,6 +16,7 @@
 #include "sound_files.h"
 
 using testsound::Joined;
+using testsound::kWav16;
 using testsound::Noise;
 using testsound::RawBytes;
 using testsound::Tone;
@@ -23,8 +24,6 @@ using testsound::WriteBytes;
 using testsound::WriteSound;
 
 namespace {
-
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 // Writes a sound file, then cuts it to `keep` of its length.
 void WriteCutShort(const std::string& path, int format, double keep) {

@@ -7,10 +7,7 @@
 #include <QJsonObject>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <sstream>
 
 #include "block_analysis.h"
 #include "frequency_text.h"
@@ -20,6 +17,7 @@
 
 using testsound::BlockOf;
 using testsound::Joined;
+using testsound::kWav16;
 using testsound::Noise;
 using testsound::RawBytes;
 using testsound::Tone;
@@ -27,7 +25,6 @@ using testsound::WriteSound;
 
 namespace {
 
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 const std::vector<std::int16_t> kSilentBlock(kBlockLength, 0);
 
 QJsonObject ParseObject(const std::string& line) {
@@ -123,8 +120,7 @@ TEST(AnalyseOutput, JsonMatchesTheAnalysisBitForBitForEveryWayIn) {
     } else {
       WriteSound(path, c.format, kSampleRate, 1, samples);
       if (c.through_stdin) {
-        std::ifstream in(path, std::ios::binary);
-        stdin_data = std::string(std::istreambuf_iterator<char>(in), {});
+        stdin_data = ReadWhole(path);
         const std::size_t data = stdin_data->find("data");
         ASSERT_NE(data, std::string::npos);
         stdin_data->replace(data + 4, 4, std::string("\x00\xF0\xFF\x7F", 4));  // 0x7FFFF000 bytes

@@ -17,13 +17,12 @@
 
 using testsound::BlockOf;
 using testsound::Joined;
+using testsound::kWav16;
 using testsound::Noise;
 using testsound::Tone;
 using testsound::WriteSound;
 
 namespace {
-
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 // 110 Hz under a 2nd harmonic almost three times as strong: the exact method finds its periods
 // uneven, the assisted reading names the A.

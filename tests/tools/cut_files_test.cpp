@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +11,8 @@
 #include "run_tool.h"
 #include "sound_files.h"
 
+using testsound::kWav16;
+using testsound::Le32;
 using testsound::Noise;
 using testsound::RawBytes;
 using testsound::Tone;
@@ -21,25 +21,15 @@ using testsound::WriteSound;
 
 namespace {
 
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr std::size_t kFrames = 3 * kBlockLength;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Le32(std::uint32_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-          static_cast<char>(v >> 24)};
-}
 
 // The whole file as libsndfile writes it: a tone of three blocks.
 std::string SoundFile(int format) {
   ScratchDir dir;
   const std::string path = dir.Path("whole");
   WriteSound(path, format, kSampleRate, 1, Tone(440, 10000, kFrames));
-  return ReadAll(path);
+  return ReadWhole(path);
 }
 
 // A WAV whose sound data starts after a JUNK chunk of `junk` bytes, as some recorders write.
@@ -272,3 +262,27 @@ TEST(CutFiles, PlaceholdersOfProgramsWritingToAPipeAreAccepted) {
 }
 
 }  // namespace
+
+// A header that announces far more sound than the input holds: libsndfile's Microsoft ADPCM
+// decoder reading a pipe makes up sound for as long as the header says (here a day of it). The
+// reading ends soon after the pipe's last byte and says why.
+TEST(CutFiles, APipedHeaderAnnouncingMoreThanItHoldsEndsSoonAndSaysSo) {
+  const std::string whole = SoundFile(SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM);
+  // Its frame count (the fact chunk) overstated and its data size the placeholder of a program
+  // writing to a pipe; the RIFF size still true.
+  std::string overstated = whole;
+  for (const auto& [chunk, value] : {std::pair{"fact", 0xF0000000u}, {"data", 0xFFFFFFFFu}}) {
+    const std::size_t at = overstated.find(chunk);
+    ASSERT_NE(at, std::string::npos) << chunk;
+    overstated.replace(at + (std::string_view(chunk) == "fact" ? 8 : 4), 4, Le32(value));
+  }
+  const ToolRun piped = RunTool({"--summary", "-"}, overstated);
+  EXPECT_EQ(piped.ExitCode, 1) << piped.Err;
+  ExpectCutLine(piped.Err, "standard input", {"MS ADPCM", "WAV", overstated});
+  EXPECT_NE(piped.Err.find(" frames, the input ends near frame "), std::string::npos) << piped.Err;
+
+  // The whole file through a pipe reads as it always has.
+  const ToolRun as_written = RunTool({"--summary", "-"}, whole);
+  EXPECT_EQ(as_written.ExitCode, 0) << as_written.Err;
+  EXPECT_NE(as_written.Out.find(": 3 blocks, 3 stable"), std::string::npos) << as_written.Out;
+}

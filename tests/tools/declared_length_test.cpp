@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "ogg_pages.h"
+#include "sound_files.h"
+
+using testsound::Le32;
 
 namespace {
 
-std::string Le32(std::uint32_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-          static_cast<char>(v >> 24)};
-}
 std::string Be32(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
           static_cast<char>(v)};

@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
+
+#include "run_tool.h"
 
 extern char** environ;
 
@@ -185,9 +185,4 @@ std::optional<int> LiveTool::WaitForExit(std::chrono::milliseconds bound) {
   return status_;
 }
 
-std::string LiveTool::Err() const {
-  std::ifstream in(err_path_, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string LiveTool::Err() const { return ReadWhole(err_path_); }

@@ -9,22 +9,20 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <numbers>
-#include <sstream>
 
 #include "run_tool.h"
 #include "signals.h"
 #include "sound_files.h"
 
 using testsound::Joined;
+using testsound::kWav16;
 using testsound::WriteBytes;
 using testsound::WriteSound;
 
 namespace {
 
-constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr double kBlockSeconds = static_cast<double>(kBlockLength) / kSampleRate;
 
 double Hz(int midi, double cents = 0) { return 440.0 * std::exp2((midi - 69 + cents / 100) / 12); }
@@ -66,13 +64,6 @@ QJsonObject ParseObject(const std::string& line) {
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
   EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
   return document.object();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class NotesAndPlot : public ::testing::Test {
@@ -255,7 +246,7 @@ TEST_F(NotesAndPlot, SvgPlotPutsEveryReadingWhereItWasHeard) {
   const ToolRun run = RunTool({"--assist", "--plot", out, mixed});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(run.Out, "");
-  const SvgPlot plot = ReadSvg(ReadFile(out));
+  const SvgPlot plot = ReadSvg(ReadWhole(out));
   ASSERT_TRUE(plot.Valid) << plot.Error;
 
   // The title names the file; the axes say their units.
@@ -382,7 +373,7 @@ TEST_F(NotesAndPlot, FailedInputLeavesAnEarlierPlotAsItWas) {
   WriteBytes(out, "earlier plot");
   const ToolRun run = RunTool({"--plot", out, scratch.Path("missing.wav")});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(ReadFile(out), "earlier plot");
+  EXPECT_EQ(ReadWhole(out), "earlier plot");
   // No temporary file is left beside it.
   int files = 0;
   for ([[maybe_unused]] const auto& entry :

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "wait_until.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -65,16 +67,6 @@ std::string Reading(int i) {
   return "{\"Block\":" + std::to_string(i) + ",\"Text\":\"" + std::string(90, 'x') + "\"}\n";
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 TEST(OutputWriter, APausedReaderGetsEveryReadingInOrderOnceItReads) {
   SmallPipe pipe;
   OutputWriter writer(pipe.ends[1], 1000, [](int) {});
@@ -100,7 +92,7 @@ TEST(OutputWriter, ReadingsBeyondTheBoundAreDroppedAndCountedTheRestKeptInOrder)
   // The writer takes the first and waits on the full pipe; the bound's worth more fit in the
   // queue, and the rest are dropped.
   ASSERT_TRUE(writer.Push(Reading(0)));
-  ASSERT_TRUE(WaitFor([&] { return writer.Queued() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return writer.Queued() == 0; }, kBound));
   std::string kept = Reading(0);
   for (int i = 1; i <= kBoundReadings; ++i) {
     EXPECT_TRUE(writer.Push(Reading(i)));
@@ -145,7 +137,7 @@ TEST(OutputWriter, AReaderThatGoesIsToldOnce) {
   // SIGPIPE is ignored by the program; so it is here.
   signal(SIGPIPE, SIG_IGN);
   for (int i = 0; i < 3; ++i) writer.Push(Reading(i));
-  ASSERT_TRUE(WaitFor([&] { return failures.load() > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return failures.load() > 0; }, kBound));
   EXPECT_EQ(last_error.load(), EPIPE);
   writer.Push(Reading(9));
   int interrupt[2];

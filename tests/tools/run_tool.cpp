@@ -14,16 +14,12 @@
 
 extern char** environ;
 
-namespace {
-
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
-
-}  // namespace
 
 ScratchDir::ScratchDir() {
   std::string pattern =

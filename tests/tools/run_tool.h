@@ -30,6 +30,9 @@ class ScratchDir {
 ToolRun RunTool(const std::vector<std::string>& args,
                 const std::optional<std::string>& stdin_data = std::nullopt);
 
+// The whole of a file as it stands; empty when it cannot be read.
+std::string ReadWhole(const std::string& path);
+
 std::vector<std::string> Lines(const std::string& text);
 // The blank-separated fields of one table row.
 std::vector<std::string> Fields(const std::string& row);

@@ -12,6 +12,9 @@
 
 namespace testsound {
 
+// The format most tests write: WAV, 16-bit PCM.
+inline constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
 // amplitude * sin(2 pi hz i / rate), rounded to the nearest integer.
 std::vector<std::int16_t> Tone(double hz, double amplitude, std::size_t count,
                                int rate = kSampleRate);
@@ -37,5 +40,8 @@ void WriteFloatSound(const std::string& path, int format, int rate, int channels
 std::string RawBytes(const std::vector<std::int16_t>& samples);
 
 void WriteBytes(const std::string& path, const std::string& bytes);
+
+// v as four little-endian bytes, as a file header holds it.
+std::string Le32(std::uint32_t v);
 
 }  // namespace testsound

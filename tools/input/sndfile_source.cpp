@@ -331,6 +331,11 @@ void SndfileSource::NoteEndOfInput() {
   if (truncation_.empty() && header_short_) {
     truncation_ = TruncatedText(format_, "the input ends inside its header");
   }
+  if (truncation_.empty() && made_up_) {
+    truncation_ = TruncatedText(format_, "the header announces " + std::to_string(info_.frames) +
+                                             " frames, the input ends near frame " +
+                                             std::to_string(*drained_at_));
+  }
   if (!truncation_.empty()) return;
   const bool length_known = info_.frames != SF_COUNT_MAX;
   // A program writing to a pipe, not knowing the length, puts a placeholder near 2^31 or 2^32
@@ -360,13 +365,23 @@ bool SndfileSource::PastTheCut() {
   // giving silence up to the length the header announced, hours of it, long after a cut input
   // has ended. What it still holds of the input once the pipe is drained is far less than this.
   constexpr sf_count_t kHeldFrames = 1 << 16;
+  // An input whole by its bytes may still announce more frames than they hold (a WAV's fact
+  // chunk or data size beyond the file), and some decoders (Microsoft ADPCM among them) then
+  // make up sound from nothing for as long as it says. Its largest codec block is the most
+  // libsndfile can still hold. Ogg streams end at their last page whatever they announce, and
+  // may hold far more frames in a few bytes of silence.
+  constexpr sf_count_t kHeldFramesOfAWholeInput = 1 << 17;
   if (!watch_) return false;
   if (!drained_at_) {
     if (!watch_->Drained()) return false;
     drained_at_ = frames_read_;
     cut_ = watch_->Fault();
   }
-  return !cut_.empty() && frames_read_ - *drained_at_ > kHeldFrames;
+  const sf_count_t since_drained = frames_read_ - *drained_at_;
+  if (!cut_.empty()) return since_drained > kHeldFrames;
+  made_up_ = (info_.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG &&
+             since_drained > kHeldFramesOfAWholeInput;
+  return made_up_;
 }
 
 std::size_t SndfileSource::Read(std::span<std::int16_t> out) {

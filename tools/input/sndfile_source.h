@@ -66,6 +66,7 @@ class SndfileSource : public SampleSource {
   std::unique_ptr<WatchedPipe> watch_;  // a pipe's
   std::optional<sf_count_t> drained_at_;  // frames read when the pipe had given its last byte
   std::string cut_;                       // the watch's word on the pipe then
+  bool made_up_ = false;  // the decoder went on far past the pipe's last byte
   bool header_short_ = false;             // libsndfile's header read of a pipe came up short
   sf_count_t frames_read_ = 0;
   std::size_t non_finite_ = 0;  // NaN and infinite samples read as 0
