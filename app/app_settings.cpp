@@ -52,6 +52,10 @@ AppSettings LoadSettings(std::string* problem) {
     tuning.Temper = *value;
   }
   settings.Assisted = store.value("reading/assisted", false).toBool();
+  settings.StatesInWords = store.value("display/states_in_words", false).toBool();
+  const QString palette = store.value("display/palette", "designed").toString();
+  if (palette == QStringLiteral("dark")) settings.Palette = WindowPalette::Dark;
+  if (palette == QStringLiteral("high-contrast")) settings.Palette = WindowPalette::HighContrast;
   if (problem != nullptr) *problem = trouble;
   return settings;
 }
@@ -69,6 +73,11 @@ void SaveSettings(const AppSettings& settings) {
                  QString::fromStdString(std::string(TemperamentKey(tuning.Temper))));
   store.setValue("tuning/scala", QString::fromStdString(tuning.ScalaScale.Name));
   store.setValue("reading/assisted", settings.Assisted);
+  store.setValue("display/states_in_words", settings.StatesInWords);
+  store.setValue("display/palette", settings.Palette == WindowPalette::Dark ? "dark"
+                                    : settings.Palette == WindowPalette::HighContrast
+                                        ? "high-contrast"
+                                        : "designed");
   store.sync();
 }
 

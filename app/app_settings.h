@@ -8,9 +8,14 @@
 
 #include "tuning_settings.h"
 
+// The window's colours: as designed, or a palette of higher contrast for low vision.
+enum class WindowPalette { Designed, Dark, HighContrast };
+
 struct AppSettings {
   TuningSettings Tuning;
   bool Assisted = false;  // assisted reading
+  bool StatesInWords = false;  // "unsteady" and "too loud" also as words, not by colour alone
+  WindowPalette Palette = WindowPalette::Designed;
 
   friend bool operator==(const AppSettings&, const AppSettings&) = default;
   bool IsDefault() const { return *this == AppSettings{}; }

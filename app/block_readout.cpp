@@ -84,6 +84,7 @@ void TForm1::ShowRecordingLost() {
 void TForm1::ShowReading(const BlockAnalysis& analysis) {
   last_frequency_ = analysis.Frequency;
   SetTextColour(FreqLabel, FrequencyColour(analysis));
+  ShowStateWord(analysis);
   FreqLabel->setText(QString::fromStdString(FrequencyText(analysis.Frequency)));
 
   if (analysis.Stable) {

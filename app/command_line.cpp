@@ -96,6 +96,8 @@ std::string CommandLineUsage() {
   return std::string("Usage: ") + kProgramName +
          " [--assist] [--history] [TUNING OPTIONS]\n"
          "Shows the pitch of the sound at the default input: frequency, nearest note, cents.\n"
+         "To tune a real instrument (a cello, violin, reed or organ, rich in harmonics),\n"
+         "use --assist, or tick Assisted reading in the right-click menu, which keeps it.\n"
          "\n"
          "Options:\n"
          "  --assist    assisted reading: when the periods of a block are uneven, as with\n"

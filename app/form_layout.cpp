@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "readout_colours.h"
 #include "readout_label.h"
+#include "screen_fit.h"
 #include "shape.h"
 #include "sonimet_version.h"
 #include "track_bar.h"
@@ -127,7 +128,7 @@ void TForm1::CreateControls() {
   setWindowTitle(kCaption);
   setFont(Face("MS Sans Serif", 11, false));
   setFixedSize(466, 258);
-  move(237, 297);
+  PlaceOnItsScreen(*this, {237, 297});
 
   // clang-format off
   //           kind     parent     name          left top  wide high   caption  font colour align

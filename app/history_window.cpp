@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "held_notes_list.h"
 #include "note_naming.h"
 
 namespace {
@@ -82,7 +83,14 @@ PitchHistoryWindow::PitchHistoryWindow(QWidget* owner) : QWidget(owner, Qt::Wind
   resize(kInitialWidth, kInitialHeight);
   setMinimumSize(kLeastWidth, kLeastHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted; nothing behind to draw
+  held_notes_ = new HeldNotesList(this, history_);
+  held_notes_->setGeometry(rect());
   clock_.start();
+}
+
+void PitchHistoryWindow::resizeEvent(QResizeEvent* event) {
+  if (held_notes_ != nullptr) held_notes_->setGeometry(rect());
+  QWidget::resizeEvent(event);
 }
 
 void PitchHistoryWindow::AddReading(const PitchReading& reading) {
@@ -91,6 +99,7 @@ void PitchHistoryWindow::AddReading(const PitchReading& reading) {
 
 void PitchHistoryWindow::AddReadingAt(double seconds, const PitchReading& reading) {
   history_.Add(seconds, reading);
+  held_notes_->Update();
   update();
 }
 

@@ -20,9 +20,11 @@
 
 #include "pitch_history.h"
 
+class HeldNotesList;
 class QPainter;
 
 inline constexpr char kPitchHistoryTitle[] = "Pitch history";
+inline constexpr char kPitchHistoryMenuText[] = "Pitch &history";
 
 // The colour of a note's points and name: one for each of the twelve names.
 QColor HistoryNoteColour(std::int32_t note);
@@ -46,8 +48,12 @@ class PitchHistoryWindow : public QWidget {
   QPointF PlaceOf(double seconds, double cents) const;
   QRectF PlotArea() const;
 
+  // The held notes for a screen reader, over the plot.
+  HeldNotesList* HeldNotes() const { return held_notes_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void PaintHead(QPainter& painter) const;
@@ -60,4 +66,5 @@ class PitchHistoryWindow : public QWidget {
   QImage grid_;  // the band, the lines and their labels, for the window's size and scale
   mutable std::map<std::pair<int, bool>, QImage> dots_;
   QElapsedTimer clock_;
+  HeldNotesList* held_notes_ = nullptr;
 };

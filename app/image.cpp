@@ -5,11 +5,16 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {}
 QImage& TImage::Bitmap() {
   if (bitmap_.isNull()) {
     bitmap_ = QImage(size(), QImage::Format_RGB32);
-    bitmap_.fill(Qt::white);
+    bitmap_.fill(paper_);
     // The bitmap covers the whole control: nothing beneath needs repainting each block.
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
   return bitmap_;
+}
+
+void TImage::SetColours(const QColor& paper, const QColor& ink) {
+  paper_ = paper;
+  ink_ = ink;
 }
 
 void TImage::Record(const Stroke& stroke) {
@@ -28,11 +33,11 @@ void TImage::Paint(QPainter& painter, qreal ratio) const {
   painter.save();
   painter.setClipRect(bitmap_.rect());
   painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter.setPen(QPen(ink_, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   const QPointF centre(0.5, 0.5);
   for (const Stroke& stroke : strokes_) {
     if (stroke.Fill) {
-      painter.fillRect(stroke.Area, Qt::white);
+      painter.fillRect(stroke.Area, paper_);
     } else {
       painter.drawLine(QPointF(stroke.Line.p1()) + centre, QPointF(stroke.Line.p2()) + centre);
     }
@@ -48,8 +53,8 @@ void TImage::paintEvent(QPaintEvent*) {
 
 TCanvas::TCanvas(TImage& image) : image_(image), painter_(&image.Bitmap()) {
   painter_.setRenderHint(QPainter::Antialiasing, false);
-  painter_.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-  painter_.setBrush(Qt::white);
+  painter_.setPen(QPen(image.Ink(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter_.setBrush(image.Paper());
 }
 
 TCanvas::~TCanvas() {

@@ -7,6 +7,7 @@
 // the bitmap is shown as it is.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QLine>
 #include <QPainter>
@@ -20,7 +21,13 @@ class TImage : public QWidget {
   explicit TImage(QWidget* parent);
 
   bool HasPicture() const { return !bitmap_.isNull(); }
-  QImage& Bitmap();  // made on first use, white
+  QImage& Bitmap();  // made on first use, of the paper's colour
+
+  // White paper and black ink as designed; a palette of the user's may ask for others. Takes
+  // effect from the next fill on.
+  void SetColours(const QColor& paper, const QColor& ink);
+  const QColor& Paper() const { return paper_; }
+  const QColor& Ink() const { return ink_; }
 
   // What the canvas drew since the bitmap was last covered: a fill, or a line.
   struct Stroke {
@@ -39,10 +46,12 @@ class TImage : public QWidget {
  private:
   QImage bitmap_;
   std::vector<Stroke> strokes_;
+  QColor paper_{Qt::white};
+  QColor ink_{Qt::black};
 };
 
-// Draws on an image's bitmap with a solid white brush and a solid black one-pixel pen, without
-// antialiasing, so every pixel is either the pen's or untouched. Repaints the image when done.
+// Draws on an image's bitmap with a solid brush of its paper's colour (white) and a solid
+// one-pixel pen of its ink's (black), without antialiasing, so every pixel is either the pen's or untouched. Repaints the image when done.
 class TCanvas {
  public:
   explicit TCanvas(TImage& image);

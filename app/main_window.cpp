@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcutEvent>
 #include <chrono>
@@ -30,10 +31,9 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner), capture_(*this) {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  Button1->installEventFilter(this);
-  StopButton->installEventFilter(this);
+  for (QPushButton* button : {Button1, Button2, StopButton}) button->installEventFilter(this);
   CreateSettingsControls();
-  AddMenuAction(kPitchHistoryTitle, [this] { ShowPitchHistory(); });
+  AddMenuAction(kPitchHistoryMenuText, [this] { ShowPitchHistory(); });
   DrawScopeGuides();
   late_.setSingleShot(true);
   late_.setInterval(kLateAfter);
@@ -103,6 +103,16 @@ void TForm1::FormClose() { capture_.Close(); }
 // between, so Alt+P, Alt+S, Alt+P within the moment clicked Stop, then Start, and ended recording.
 // Such a press starts the moment again: the buttons click in the order their keys were last pressed.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // Outside a dialog a push button takes Space only; Enter on the focused one presses it too.
+  if (event->type() == QEvent::KeyPress &&
+      (watched == Button1 || watched == Button2 || watched == StopButton)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat()) {
+      static_cast<QPushButton*>(watched)->animateClick();
+      return true;
+    }
+  }
   if (event->type() == QEvent::Shortcut && (watched == Button1 || watched == StopButton) &&
       !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
     auto* button = static_cast<QPushButton*>(watched);

@@ -82,6 +82,9 @@ class TForm1 : public QWidget, public CaptureEvents {
   void ShowContextMenu(const QPoint& global_position);
   // The line that names the settings that differ from the defaults; hidden with the defaults.
   QLabel* SettingsLabel = nullptr;
+  // With "Show states in words": "unsteady" or "too loud" in the frequency panel's corner, as
+  // the frequency's colour says; hidden otherwise.
+  QLabel* StateLabel = nullptr;
 
   // Opens the pitch history window (made on first use), or raises it when it is open already.
   // While it is open it gets the reading of every block shown here.
@@ -103,7 +106,7 @@ class TForm1 : public QWidget, public CaptureEvents {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;  // the buttons' access keys
+  bool eventFilter(QObject* watched, QEvent* event) override;  // the buttons' keys
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
@@ -114,10 +117,15 @@ class TForm1 : public QWidget, public CaptureEvents {
   void CreateSettingsControls();
   void ApplySettings();  // naming, indicator and note panel from settings_
   void ShowNoteText(const QString& text);  // fitted to the note panel
+  void ShowStateWord(const BlockAnalysis& analysis);
+  void ApplyPalette();
   // A block's reading named for the pitch history as the readouts name it.
   PitchReading HistoryReading(const BlockAnalysis& analysis, bool assisted) const;
 
   float last_frequency_ = 440.0f;  // the one shown; at first as the designed caption reads
+  BlockAnalysis last_state_;  // the reading whose state the frequency's colour shows
+  bool shown_any_ = false;    // before the first block the designed lime caption stands
+  WindowPalette palette_ = WindowPalette::Designed;  // the one the window shows
   QObject* last_access_key_ = nullptr;  // the button whose access key was pressed last
   WaveCapture capture_;
   AppSettings kept_;      // what is saved

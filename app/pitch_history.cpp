@@ -1,6 +1,7 @@
 #include "pitch_history.h"
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "sample_block.h"
@@ -12,8 +13,39 @@ constexpr double kBlockSeconds = static_cast<double>(kBlockLength) / kSampleRate
 }  // namespace
 
 void PitchHistory::Add(double time, const PitchReading& reading) {
-  readings_.push_back({time, reading});
+  const TimedReading timed{time, reading};
+  if (!readings_.empty() && !Consecutive(readings_.back(), timed)) EndNote();
+  readings_.push_back(timed);
   while (readings_.front().Time < time - kSpanSeconds) readings_.pop_front();
+  FollowNote(reading);
+}
+
+// The held note is cut as SegmentNotes cuts a recording: it goes on while the readings name it
+// and no more than a blip of blocks goes unread.
+void PitchHistory::FollowNote(const PitchReading& reading) {
+  if (!reading.Read) {
+    if (note_readings_.empty()) return;
+    note_readings_.push_back(reading);
+    if (++unread_run_ > kMaxBridgedBlocks) EndNote();
+    return;
+  }
+  if (!note_readings_.empty() && (reading.Name != note_readings_.front().Name ||
+                                  reading.Octave != note_readings_.front().Octave)) {
+    EndNote();
+  }
+  unread_run_ = 0;
+  note_readings_.push_back(reading);
+}
+
+void PitchHistory::EndNote() {
+  if (note_readings_.empty()) return;
+  for (HeldNote& note : SegmentNotes(note_readings_)) {
+    ended_.push_front(std::move(note));
+    ++ended_count_;
+  }
+  while (ended_.size() > kKeptNotes) ended_.pop_back();
+  note_readings_.clear();
+  unread_run_ = 0;
 }
 
 bool PitchHistory::Consecutive(const TimedReading& earlier, const TimedReading& later) {

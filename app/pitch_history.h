@@ -3,10 +3,12 @@
 // seconds of readings. Plain C++; the window draws it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "held_notes.h"
 
@@ -45,6 +47,21 @@ class PitchHistory {
   // them (the recording did not stop).
   static bool Consecutive(const TimedReading& earlier, const TimedReading& later);
 
+  // The notes held and ended, as --notes cuts them, newest first: the last kKeptNotes, whatever
+  // their age. A note is here once it has ended (another note read, a few blocks unread, or the
+  // recording stopped); the one held now is not.
+  static constexpr std::size_t kKeptNotes = 200;
+  const std::deque<HeldNote>& EndedNotes() const { return ended_; }
+  // Notes ended so far, also those no longer kept: the newest one's number, counting from 1.
+  std::int64_t EndedCount() const { return ended_count_; }
+
  private:
+  void FollowNote(const PitchReading& reading);
+  void EndNote();
+
   std::deque<TimedReading> readings_;
+  std::vector<PitchReading> note_readings_;  // of the note held now, unread blocks after it too
+  std::int64_t unread_run_ = 0;
+  std::deque<HeldNote> ended_;
+  std::int64_t ended_count_ = 0;
 };

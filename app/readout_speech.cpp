@@ -216,9 +216,10 @@ void ReadoutAnnouncer::Announce(const QString& phrase) {
   QAccessible::updateAccessibility(&event);
 }
 
-// Arriving at the readout, a screen reader reads its name: everything that holds now.
+// Arriving at the readout, a screen reader reads its name: everything that holds now, note and
+// cents, which no phrase cuts short.
 void ReadoutAnnouncer::focusInEvent(QFocusEvent* event) {
-  setAccessibleName(pace_.Current());
+  setAccessibleName(pace_.Focused(clock_()));
   QWidget::focusInEvent(event);
 }
 

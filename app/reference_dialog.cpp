@@ -35,7 +35,6 @@ ReferenceDialog::ReferenceDialog(QWidget* parent, int tenths) : QDialog(parent) 
   for (const int preset : kReferencePresets) {
     auto* button = new QPushButton(QString::fromStdString(ReferenceText(preset)), this);
     button->setObjectName(QStringLiteral("Preset%1").arg(preset / 10));
-    button->setAutoDefault(false);
     button->setAccessibleName(tr("A4 = %1 Hz").arg(QString::fromStdString(ReferenceText(preset))));
     connect(button, &QPushButton::clicked, this, [this, preset] {
       spin_box_->setValue(preset / 10.0);
@@ -46,6 +45,8 @@ ReferenceDialog::ReferenceDialog(QWidget* parent, int tenths) : QDialog(parent) 
   layout->addLayout(presets);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  // Enter takes the spin box's pitch, or the preset whose button has the focus.
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

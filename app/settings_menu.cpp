@@ -2,8 +2,11 @@
 
 #include <QActionGroup>
 #include <QFileDialog>
+#include <QPointer>
+#include <utility>
 
 #include "main_window.h"
+#include "menu_item_accessible.h"
 #include "message_box.h"
 #include "reference_dialog.h"
 #include "scala_file.h"
@@ -18,15 +21,27 @@ constexpr Temperament kBuiltIn[] = {Temperament::Equal,         Temperament::Pyt
 constexpr Transposition kTranspositions[] = {Transposition::Concert, Transposition::Bb,
                                              Transposition::Eb, Transposition::F};
 
+// A dialog opened from the menu gives the keyboard focus back to where it was in the window
+// when it closes, however it closes: a screen reader user is not left on nothing.
+void ReturnFocusAfter(QDialog* dialog, TForm1& form) {
+  const QPointer<QWidget> focus = form.focusWidget();
+  QObject::connect(dialog, &QDialog::finished, &form, [&form, focus] {
+    form.activateWindow();
+    if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
+  });
+}
+
 }  // namespace
 
 SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
   setObjectName("SettingsMenu");
+  ProvideAccessibleMenuToggles();
 
   reference_ = addAction(QString());
   connect(reference_, &QAction::triggered, this, [this] {
     auto* dialog = new ReferenceDialog(&form_, form_.Settings().Tuning.ReferenceTenths);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    ReturnFocusAfter(dialog, form_);
     connect(dialog, &QDialog::accepted, &form_, [this, dialog] {
       const int tenths = dialog->Tenths();
       form_.ChangeSettings([tenths](AppSettings& s) { s.Tuning.ReferenceTenths = tenths; });
@@ -57,9 +72,10 @@ SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
                                    }));
   }
   temperament->addSeparator();
-  scala_ = temperament->addAction(TemperamentCaption(Temperament::Scala));
+  scala_ = new QAction(TemperamentCaption(Temperament::Scala), temperament);
   scala_->setCheckable(true);
   temperament_group->addAction(scala_);
+  temperament->addAction(scala_);
   connect(scala_, &QAction::triggered, this, [this] { ChooseScalaFile(); });
 
   tonic_menu_ = addMenu(QStringLiteral("To&nic"));
@@ -72,6 +88,16 @@ SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
   addSeparator();
   assisted_ = Check(this, QStringLiteral("&Assisted reading"),
                     [](AppSettings& s, bool on) { s.Assisted = on; });
+  states_in_words_ = Check(this, QStringLiteral("Show states in &words"),
+                           [](AppSettings& s, bool on) { s.StatesInWords = on; });
+  QMenu* colours = addMenu(QStringLiteral("&Colours"));
+  auto* colours_group = new QActionGroup(this);
+  for (const auto& [palette, caption] :
+       {std::pair{WindowPalette::Designed, "&As designed"}, std::pair{WindowPalette::Dark, "&Dark"},
+        std::pair{WindowPalette::HighContrast, "&High contrast"}}) {
+    palettes_.push_back(Choice(colours, colours_group, QString::fromUtf8(caption),
+                               [palette](AppSettings& s) { s.Palette = palette; }));
+  }
   addSeparator();
   views_end_ = addSeparator();
   QAction* restore = addAction(QStringLiteral("Restore &defaults"));
@@ -84,8 +110,10 @@ SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
 
 QAction* SettingsMenu::Check(QMenu* menu, const QString& text,
                              const std::function<void(AppSettings&, bool)>& set) {
-  QAction* action = menu->addAction(text);
+  // Checkable before the menu holds it, so that a screen reader's first look finds a toggle.
+  auto* action = new QAction(text, menu);
   action->setCheckable(true);
+  menu->addAction(action);
   connect(action, &QAction::triggered, &form_, [this, set](bool on) {
     form_.ChangeSettings([&set, on](AppSettings& s) { set(s, on); });
   });
@@ -94,9 +122,10 @@ QAction* SettingsMenu::Check(QMenu* menu, const QString& text,
 
 QAction* SettingsMenu::Choice(QMenu* menu, QActionGroup* group, const QString& text,
                               const std::function<void(AppSettings&)>& set) {
-  QAction* action = menu->addAction(text);
+  auto* action = new QAction(text, menu);
   action->setCheckable(true);
   group->addAction(action);
+  menu->addAction(action);
   connect(action, &QAction::triggered, &form_, [this, set] { form_.ChangeSettings(set); });
   return action;
 }
@@ -108,6 +137,10 @@ void SettingsMenu::Show(const AppSettings& settings) {
   octave_->setChecked(tuning.ShowOctave);
   flats_->setChecked(tuning.Names == Accidentals::Flats);
   assisted_->setChecked(settings.Assisted);
+  states_in_words_->setChecked(settings.StatesInWords);
+  for (std::size_t i = 0; i < palettes_.size(); ++i) {
+    palettes_[i]->setChecked(static_cast<std::size_t>(settings.Palette) == i);
+  }
   for (std::size_t i = 0; i < transpositions_.size(); ++i) {
     transpositions_[i]->setChecked(kTranspositions[i] == tuning.Transpose);
   }
@@ -121,7 +154,9 @@ void SettingsMenu::Show(const AppSettings& settings) {
                       : TemperamentCaption(Temperament::Scala));
   for (int note = 0; note < 12; ++note) {
     QAction* action = tonics_[static_cast<std::size_t>(note)];
-    action->setText(NoteCaption(note, tuning.Names));
+    // Its letter is its access key; C and C sharp share one, which then goes from one to the
+    // other.
+    action->setText(QStringLiteral("&") + NoteCaption(note, tuning.Names));
     action->setChecked(note == tuning.Tonic);
   }
 }
@@ -140,10 +175,11 @@ void SettingsMenu::ChooseScalaFile() {
   dialog->setObjectName("ScalaFileDialog");
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::ExistingFile);
+  ReturnFocusAfter(dialog, form_);
   connect(dialog, &QFileDialog::fileSelected, &form_, [this](const QString& path) {
     const ScalaResult scale = ReadScalaFile(path.toStdString());
     if (!scale.Value) {
-      MessageBoxA(nullptr, scale.Error.c_str(), "Scala scale file", MB_OK | MB_ICONWARNING);
+      MessageBoxA(&form_, scale.Error.c_str(), "Scala scale file", MB_OK | MB_ICONWARNING);
       return;
     }
     form_.ChangeSettings([&scale](AppSettings& s) {

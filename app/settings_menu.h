@@ -33,10 +33,12 @@ class SettingsMenu : public QMenu {
   QAction* octave_ = nullptr;
   QAction* flats_ = nullptr;
   QAction* assisted_ = nullptr;
+  QAction* states_in_words_ = nullptr;
   QAction* scala_ = nullptr;
   QMenu* tonic_menu_ = nullptr;
   QAction* views_end_ = nullptr;  // the separator above "Restore defaults"
   std::vector<QAction*> transpositions_;  // Concert, B flat, E flat, F
   std::vector<QAction*> temperaments_;    // in the order of Temperament, without Scala
   std::vector<QAction*> tonics_;          // C .. B
+  std::vector<QAction*> palettes_;        // Designed, Dark, High contrast
 };

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <vector>
 
 #include "temperaments.h"
 
@@ -90,26 +91,84 @@ QString NoteWords(const TunedReading& reading, const TuningSettings& settings) {
   return words;
 }
 
-QString SettingsSummary(const AppSettings& settings) {
+namespace {
+
+const QString kSeparator = QStringLiteral(" \u00B7 ");
+
+struct SummaryPart {
+  QString Whole, Short;
+};
+
+// The temperament's name in a few letters, for a line too narrow for the whole.
+QString ShorterTemperament(const TuningSettings& tuning) {
+  switch (tuning.Temper) {
+    case Temperament::Pythagorean: return QStringLiteral("Pyth.");
+    case Temperament::Meantone: return QStringLiteral("mean.");
+    case Temperament::Werckmeister3: return QStringLiteral("Werckm. III");
+    case Temperament::Kirnberger3: return QStringLiteral("Kirnb. III");
+    case Temperament::Vallotti: return QStringLiteral("Vall.");
+    case Temperament::Scala: return QFileInfo(ShortTemperament(tuning)).completeBaseName();
+    default: return ShortTemperament(tuning);
+  }
+}
+
+std::vector<SummaryPart> SummaryParts(const AppSettings& settings) {
   const TuningSettings& tuning = settings.Tuning;
   const TuningSettings defaults;
-  QStringList parts;
+  std::vector<SummaryPart> parts;
   if (tuning.ReferenceTenths != defaults.ReferenceTenths) {
-    parts << QStringLiteral("A4 = %1 Hz").arg(QString::fromStdString(ReferenceText(tuning.ReferenceTenths)));
+    const QString hertz = QString::fromStdString(ReferenceText(tuning.ReferenceTenths));
+    parts.push_back({QStringLiteral("A4 = %1 Hz").arg(hertz), QStringLiteral("%1 Hz").arg(hertz)});
   }
   if (tuning.Transpose != defaults.Transpose) {
-    parts << NoteCaption(static_cast<int>(12 - static_cast<int>(tuning.Transpose)) % 12,
-                         Accidentals::Flats);
+    const QString key = NoteCaption(static_cast<int>(12 - static_cast<int>(tuning.Transpose)) % 12,
+                                    Accidentals::Flats);
+    parts.push_back({key, key});
   }
   if (tuning.Temper != defaults.Temper || tuning.Tonic != defaults.Tonic) {
-    QString temperament = ShortTemperament(tuning);
+    SummaryPart temperament{ShortTemperament(tuning), ShorterTemperament(tuning)};
     if (tuning.Tonic != defaults.Tonic) {
-      temperament += QStringLiteral(" on ") + NoteCaption(tuning.Tonic, tuning.Names);
+      const QString tonic = NoteCaption(tuning.Tonic, tuning.Names);
+      temperament.Whole += QStringLiteral(" on ") + tonic;
+      temperament.Short += QStringLiteral(" ") + tonic;
     }
-    parts << temperament;
+    parts.push_back(temperament);
   }
-  if (tuning.Names != defaults.Names) parts << QStringLiteral("flats");
-  if (tuning.ShowOctave != defaults.ShowOctave) parts << QStringLiteral("octaves");
-  if (settings.Assisted) parts << QStringLiteral("assisted");
-  return parts.join(QStringLiteral(" \u00B7 "));
+  if (tuning.Names != defaults.Names) parts.push_back({QStringLiteral("flats"), kFlat});
+  if (tuning.ShowOctave != defaults.ShowOctave) {
+    parts.push_back({QStringLiteral("octaves"), QStringLiteral("oct.")});
+  }
+  if (settings.Assisted) parts.push_back({QStringLiteral("assisted"), QStringLiteral("assisted")});
+  return parts;
+}
+
+}  // namespace
+
+QString SettingsSummary(const AppSettings& settings) {
+  QStringList parts;
+  for (const SummaryPart& part : SummaryParts(settings)) parts << part.Whole;
+  return parts.join(kSeparator);
+}
+
+QString FittedSettingsSummary(const AppSettings& settings, const QFontMetrics& metrics,
+                              int width) {
+  const auto fits = [&metrics, width](const QString& text) {
+    return metrics.horizontalAdvance(text) <= width;
+  };
+  const QString whole = SettingsSummary(settings);
+  if (fits(whole)) return whole;
+  const std::vector<SummaryPart> parts = SummaryParts(settings);
+  QStringList shorter;
+  for (const SummaryPart& part : parts) shorter << part.Short;
+  if (fits(shorter.join(kSeparator))) return shorter.join(kSeparator);
+  // Parts drop from the end, but for "assisted", which says how the readings are made.
+  const bool assisted = settings.Assisted;
+  if (assisted) shorter.removeLast();
+  for (qsizetype kept = shorter.size() - 1; kept >= 0; --kept) {
+    QStringList line = shorter.mid(0, kept);
+    line << QStringLiteral("+%1").arg(shorter.size() - kept);
+    if (assisted) line << QStringLiteral("assisted");
+    if (fits(line.join(kSeparator)) || kept == 0) return line.join(kSeparator);
+  }
+  return shorter.join(kSeparator);
 }

@@ -2,6 +2,7 @@
 // that says at a glance which settings differ from the defaults.
 #pragma once
 
+#include <QFontMetrics>
 #include <QString>
 
 #include "app_settings.h"
@@ -20,3 +21,8 @@ QString NoteWords(const TunedReading& reading, const TuningSettings& settings);
 
 // "A4 = 442 Hz · B♭ · meantone · assisted"; empty with the defaults.
 QString SettingsSummary(const AppSettings& settings);
+
+// The same within `width` pixels of `metrics`, never cut within a word: the whole summary where
+// it fits; else each part in its short form ("442 Hz", "Werckm. III", "oct."); else as many
+// short parts as fit, with "+2" for those left out, "assisted" kept to the last.
+QString FittedSettingsSummary(const AppSettings& settings, const QFontMetrics& metrics, int width);

@@ -29,6 +29,7 @@ QString SpeechPace::Recording(bool recording, double seconds) {
   if (recording == recording_) return {};
   recording_ = recording;
   note_.clear();
+  changes_.Forget();
   current_.clear();
   loud_told_ = false;
   // Said at once: the user has just pressed the button, or the recording has ended under them.
@@ -45,6 +46,8 @@ QString SpeechPace::Block(const BlockAnalysis& analysis, const QString& note, in
   if (analysis.Stable) {
     last_stable_ = seconds;
     current_ = note + QStringLiteral(", ") + CentsSpeech(cents);
+    held_note_ = note;
+    held_cents_ = cents;
   } else if (seconds - last_stable_ >= kReadingLapse) {
     current_.clear();
   }
@@ -56,11 +59,11 @@ QString SpeechPace::Block(const BlockAnalysis& analysis, const QString& note, in
   }
   if (analysis.Stable && note != note_) {
     note_ = note;
-    cents_ = cents;
+    changes_.Forget();
+    changes_.Tell(note.toStdString(), cents);
     return Say(current_, seconds);
   }
-  if (analysis.Stable && cents != cents_) {
-    cents_ = cents;
+  if (analysis.Stable && changes_.Tell(note.toStdString(), cents)) {
     return Say(CentsSpeech(cents), seconds);
   }
   if (!analysis.Stable && !note_.isEmpty() && current_.isEmpty()) {
@@ -68,6 +71,15 @@ QString SpeechPace::Block(const BlockAnalysis& analysis, const QString& note, in
     return Say(kNoReading, seconds);
   }
   return {};
+}
+
+QString SpeechPace::Focused(double seconds) {
+  if (recording_ && !current_.isEmpty()) {
+    note_ = held_note_;
+    changes_.Forget();
+    changes_.Tell(held_note_.toStdString(), held_cents_);
+  }
+  return Say(Current(), seconds);
 }
 
 QString SpeechPace::Current() const {

@@ -8,7 +8,9 @@
 #include <QShortcut>
 #include <algorithm>
 
+#include "image.h"
 #include "main_window.h"
+#include "reading_state.h"
 #include "readout_colours.h"
 #include "settings_menu.h"
 #include "settings_text.h"
@@ -22,6 +24,9 @@ const QColor kSettingsColour{0xFF, 0xD0, 0x40};
 constexpr QRect kNoteBox{72, 24, 73, 56};
 constexpr QRect kWideNoteBox{12, 24, 133, 56};
 constexpr int kNoteMargin = 2;
+// The state word: the frequency panel's top right corner, clear of the digits' tops and of "Hz".
+constexpr QRect kStateWord{150, 17, 81, 12};
+const QColor kStateColour{0xFF, 0xFF, 0xFF};
 
 }  // namespace
 
@@ -38,6 +43,16 @@ void TForm1::CreateSettingsControls() {
   palette.setColor(QPalette::WindowText, kSettingsColour);
   SettingsLabel->setPalette(palette);
   SettingsLabel->hide();
+
+  StateLabel = new QLabel(GroupBox1);
+  StateLabel->setObjectName("StateLabel");
+  StateLabel->setTextFormat(Qt::PlainText);
+  StateLabel->setGeometry(kStateWord);
+  StateLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  StateLabel->setFont(font);
+  palette.setColor(QPalette::WindowText, kStateColour);
+  StateLabel->setPalette(palette);
+  StateLabel->hide();
 
   menu_ = new SettingsMenu(*this);
   for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
@@ -86,16 +101,81 @@ void TForm1::RestoreDefaults() {
 
 void TForm1::ApplySettings() {
   if (!(naming_.Settings() == settings_.Tuning)) naming_ = TunedNaming(settings_.Tuning);
+  // Shortened, never cut, to fit; the whole of it in the tooltip and for a screen reader.
   const QString summary = SettingsSummary(settings_);
   SettingsLabel->setToolTip(summary);
-  SettingsLabel->setText(SettingsLabel->fontMetrics().elidedText(summary, Qt::ElideRight,
-                                                                 kSettingsLine.width()));
+  SettingsLabel->setText(
+      FittedSettingsSummary(settings_, SettingsLabel->fontMetrics(), kSettingsLine.width()));
   SettingsLabel->setAccessibleName(summary.isEmpty() ? QString()
                                                      : QStringLiteral("Settings: ") + summary);
+  SettingsLabel->setAccessibleDescription(summary);
   SettingsLabel->setVisible(!summary.isEmpty());
   SettingsLabel->raise();
   if (menu_ != nullptr) menu_->Show(settings_);
   ShowNoteText(NoteLabel->text());
+  ApplyPalette();
+  if (shown_any_) {
+    ShowStateWord(last_state_);
+  } else {
+    StateLabel->hide();
+  }
+}
+
+namespace {
+
+// The palettes for low vision: the window's own colours and the oscilloscope's paper and ink. The
+// readouts keep their black panels and their colours, which tell the reading's state.
+QPalette WindowColours(WindowPalette palette) {
+  const bool dark = palette == WindowPalette::Dark;
+  const QColor window = dark ? QColor(0x20, 0x20, 0x20) : QColor(Qt::black);
+  const QColor text = dark ? QColor(0xE8, 0xE8, 0xE8) : QColor(Qt::white);
+  const QColor base = dark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::black);
+  const QColor ink = dark ? QColor(0x9C, 0xDC, 0xFF) : QColor(Qt::yellow);
+  const QColor button = dark ? QColor(0x38, 0x38, 0x38) : QColor(Qt::black);
+  QPalette colours(text, button, button.lighter(), button.darker(), button, text, text, base,
+                   window);
+  colours.setColor(QPalette::Text, ink);
+  colours.setColor(QPalette::Highlight, dark ? QColor(0x3D, 0x7E, 0xC6) : QColor(Qt::cyan));
+  colours.setColor(QPalette::HighlightedText, Qt::black);
+  colours.setColor(QPalette::ToolTipBase, base);
+  colours.setColor(QPalette::ToolTipText, text);
+  colours.setColor(QPalette::Disabled, QPalette::WindowText, text.darker(dark ? 160 : 130));
+  colours.setColor(QPalette::Disabled, QPalette::ButtonText, text.darker(dark ? 160 : 130));
+  colours.setColor(QPalette::Disabled, QPalette::Text, text.darker(dark ? 160 : 130));
+  return colours;
+}
+
+}  // namespace
+
+void TForm1::ApplyPalette() {
+  if (settings_.Palette == palette_) return;
+  palette_ = settings_.Palette;
+  if (palette_ == WindowPalette::Designed) {
+    setPalette(QPalette());  // the application's again, as designed
+    Image1->SetColours(Qt::white, Qt::black);
+  } else {
+    const QPalette colours = WindowColours(palette_);
+    setPalette(colours);
+    Image1->SetColours(colours.color(QPalette::Base), colours.color(QPalette::Text));
+  }
+  // The trace is drawn again with the next block; until then the empty guides show the colours.
+  DrawScopeGuides();
+}
+
+void TForm1::ShowStateWord(const BlockAnalysis& analysis) {
+  last_state_ = analysis;
+  shown_any_ = true;
+  QString word;
+  if (settings_.StatesInWords) {
+    switch (StateOf(analysis)) {
+      case ReadingState::kOverload: word = QStringLiteral("too loud"); break;
+      case ReadingState::kUnsteady: word = QStringLiteral("unsteady"); break;
+      case ReadingState::kSteady: break;
+    }
+  }
+  if (StateLabel->text() != word) StateLabel->setText(word);
+  StateLabel->setVisible(!word.isEmpty());
+  if (!word.isEmpty()) StateLabel->raise();
 }
 
 void TForm1::ShowNoteText(const QString& text) {

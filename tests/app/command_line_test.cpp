@@ -78,6 +78,9 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplayAndStrangersExitWithTwo) {
   EXPECT_TRUE(help.out.startsWith("Usage: sonimet [--assist] [--history] [TUNING OPTIONS]\n"))
       << help.out.toStdString();
   EXPECT_TRUE(help.out.contains("--assist")) << help.out.toStdString();
+  // A newcomer with a real instrument learns of the assisted reading before the options.
+  EXPECT_TRUE(help.out.section('\n', 1, 3).contains("use --assist, or tick Assisted reading"))
+      << help.out.toStdString();
   EXPECT_EQ(help.err, "");
 
   EXPECT_TRUE(help.out.contains("Exit status: 0")) << help.out.toStdString();

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QImage>
 #include <QMenu>
 #include <cmath>
 
+#include "held_notes_list.h"
 #include "sample_block.h"
 #include "settled_grab.h"
 #include "signals.h"
@@ -198,7 +200,7 @@ namespace {
 TEST_F(HistoryFromTheTuner, TheContextMenuOpensIt) {
   QAction* entry = nullptr;
   for (QAction* action : form.ContextMenu()->actions()) {
-    if (action->text() == kPitchHistoryTitle) entry = action;
+    if (action->text() == kPitchHistoryMenuText) entry = action;
   }
   ASSERT_NE(entry, nullptr) << "no \"Pitch history\" in the context menu";
   EXPECT_EQ(form.PitchHistory(), nullptr);
@@ -225,6 +227,87 @@ TEST_F(HistoryFromTheTuner, NamesNotesAsTheTunerIsSet) {
   // 466.16 Hz is Bb4 at 440; at 442 it lies about 8 cents higher.
   EXPECT_NEAR(readings[0].Reading.Cents, 1200 * std::log2(466.0 / (442.0 * std::exp2(1.0 / 12))),
               1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The held notes as a screen reader finds them: a list, newest first, a row a note once it has
+// ended, each row the same object while newer notes push it down.
+TEST_F(HistoryWindowTest, HeldNotesAreAListAScreenReaderReadsNewestFirst) {
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window.HeldNotes());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->childCount(), 0);
+  EXPECT_EQ(list->text(QAccessible::Name), "Held notes, none yet");
+
+  constexpr int kC4 = 60, kE4 = 64;
+  int block = Feed(window, 0, 20, Steady(Hz(kC4)));
+  EXPECT_EQ(list->childCount(), 0) << "a note still held is not in the list";
+  block = Feed(window, block, 3, kUnread);  // three unread blocks end it
+  ASSERT_EQ(list->childCount(), 1);
+  QAccessibleInterface* c4 = list->child(0);
+  ASSERT_NE(c4, nullptr);
+  EXPECT_EQ(c4->role(), QAccessible::ListItem);
+  EXPECT_EQ(c4->text(QAccessible::Name).toStdString(),
+            "C4, median +0.0 cents, spread +0.0 to +0.0 cents, 1.9 s");
+
+  // A note cut by the next one, its cents spread between 8 and 12.
+  for (int i = 0; i < 15; ++i, ++block) {
+    window.AddReadingAt(block * kBlockSeconds, Steady(Hz(kE4, i % 3 == 0 ? 8 : i % 3 == 1 ? 10 : 12)));
+  }
+  Feed(window, block, 5, Steady(Hz(kC4)));
+  ASSERT_EQ(list->childCount(), 2);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name).toStdString(),
+            "E4, median +10.0 cents, spread +8.0 to +12.0 cents, 1.4 s");
+  EXPECT_EQ(list->child(1), c4) << "an older note stays the same object further down";
+  EXPECT_EQ(list->indexOfChild(c4), 1);
+  EXPECT_EQ(c4->parent(), list);
+}
+
+// Tab reaches the list and the arrow keys go through it; it paints nothing over the plot.
+TEST_F(HistoryWindowTest, TheHeldNotesTakeTheKeyboardAndLeaveThePlotAsItWas) {
+  int block = Feed(window, 0, 10, Steady(Hz(kA4)));
+  block = Feed(window, block, 3, kUnread);
+  block = Feed(window, block, 10, Steady(Hz(kB4)));
+  Feed(window, block, 3, kUnread);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  HeldNotesList* list = window.HeldNotes();
+  if (!list->hasFocus()) QTest::keyClick(&window, Qt::Key_Tab);
+  ASSERT_TRUE(list->hasFocus()) << "Tab does not reach the held notes";
+  EXPECT_EQ(list->CurrentRow(), 0);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->CurrentRow(), 1);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->CurrentRow(), 1) << "past the oldest note";
+  QTest::keyClick(list, Qt::Key_Home);
+  EXPECT_EQ(list->CurrentRow(), 0);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+  ASSERT_NE(face->focusChild(), nullptr);
+  EXPECT_TRUE(face->focusChild()->text(QAccessible::Name).startsWith("B4, "));
+
+  const QImage with_list = Picture();
+  list->hide();
+  const QImage without_list = Picture();
+  list->show();
+  EXPECT_EQ(with_list, without_list) << "the list shows on the plot";
+  EXPECT_FALSE(list->autoFillBackground());
+  EXPECT_TRUE(list->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(HeldNoteText, SaysNameMedianSpreadAndDuration) {
+  HeldNote note;
+  note.Name = "A#";
+  note.Octave = 3;
+  note.Blocks = 11;
+  note.MedianCents = -4.04;
+  note.LowCents = -12.36;
+  note.HighCents = 0.02;
+  EXPECT_EQ(HeldNoteText(note).toStdString(),
+            "A#3, median -4.0 cents, spread -12.4 to +0.0 cents, 1.0 s");
 }
 
 }  // namespace

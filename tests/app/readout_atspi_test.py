@@ -162,11 +162,13 @@ def main():
             print("FAIL: Tab from Start did not reach the readout")
             return 1
 
+        # Arriving, the readout says what holds, the note with it; after that only changes.
+        arrived = min(e[0] for e in events if e[1].startswith("object:state-changed:focused"))
         began = time.monotonic()
         wait_for(lambda: time.monotonic() - began >= LISTEN_SECONDS, LISTEN_SECONDS + 5, 0.05)
         spoken = [e for e in events if e[0] >= began
                   and e[1].startswith("object:property-change:accessible-value")]
-        names = [e[2] for e in events if e[0] >= began]
+        names = [e[2] for e in events if e[0] >= arrived]
         elapsed = time.monotonic() - began
         print("readout over %.1f s: %d changes; names: %s" % (elapsed, len(spoken), sorted(set(names))))
         if not any(name.startswith("A, ") for name in names):

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <string>
 #include <vector>
 
 #include "block_analysis.h"
@@ -57,7 +58,8 @@ TEST(SpeechPace, SaysWhatChangedWhenSpeechHasHadTimeToSayTheLastPhrase) {
         {2.2, E::kSteady, "A", 3, "3 cents sharp"},
         {3.5, E::kSteady, "A", 3, ""},  // nothing new
         {4.0, E::kSteady, "A", -1, "1 cent flat"},
-        {5.0, E::kSteady, "A", 0, "in tune"}}},
+        {5.0, E::kSteady, "A", 0, ""},  // a cent within "in tune" is not news
+        {6.0, E::kSteady, "A", 2, "2 cents sharp"}}},
       {"a new note is said with its cents",
        {{0.0, E::kStart, "", 0, "recording"},
         {1.0, E::kSteady, "C sharp", -12, "C sharp, 12 cents flat"},
@@ -120,6 +122,45 @@ TEST(SpeechPace, AFlippingNoteIsSaidNoMoreThanOnceASecond) {
     ++said;
   }
   EXPECT_GE(said, 4) << "the note is still told as it changes";
+}
+
+// A steady tone between two cents, block after block for ten seconds: said once, with its note.
+TEST(SpeechPace, ATonePoisedBetweenTwoCentsIsSaidOnce) {
+  struct Case {
+    const char* name;
+    int cents[2];  // alternately
+  };
+  const Case kCases[] = {{"+12 c", {12, 11}}, {"440 Hz", {0, -1}}, {"the in-tune edge", {2, 3}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SpeechPace pace;
+    pace.Recording(true, 0.0);
+    std::vector<std::string> said;
+    for (int block = 1; block <= 120; ++block) {
+      const QString phrase =
+          pace.Block(Verdict(true, false), "A", c.cents[block % 2], block * 0.0929);
+      if (!phrase.isEmpty()) said.push_back(phrase.toStdString());
+    }
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front().substr(0, 3), "A, ");
+    // The in-tune edge may be told once as it is crossed.
+    EXPECT_LE(said.size(), 2u) << said.back();
+  }
+}
+
+// Tabbing to the readout: the note and cents, which the next block does not cut short with the
+// cents alone; a change after that is said in its turn.
+TEST(SpeechPace, ArrivingAtTheReadoutHearsNoteAndCentsWhole) {
+  SpeechPace pace;
+  pace.Recording(true, 0.0);
+  pace.Block(Verdict(true, false), "A", 2, 1.0);  // said while the readout was elsewhere
+  pace.Block(Verdict(true, false), "A", 5, 2.5);
+  EXPECT_EQ(pace.Focused(4.0), "A, 5 cents sharp");
+  EXPECT_EQ(pace.Block(Verdict(true, false), "A", 8, 4.1).toStdString(), "");
+  EXPECT_EQ(pace.Block(Verdict(true, false), "A", 6, 5.5).toStdString(), "");  // 1 c from 5
+  EXPECT_EQ(pace.Block(Verdict(true, false), "A", 8, 5.6).toStdString(), "8 cents sharp");
+  SpeechPace idle;
+  EXPECT_EQ(idle.Focused(0.0), "stopped");
 }
 
 TEST(SpeechPace, CurrentTellsWhatHoldsForAScreenReaderArriving) {

@@ -152,7 +152,13 @@ class LiveRecording : public QObject, public CaptureEvents {
     silence_.start(kSilenceBound);
     std::string text;
     const BlockAnalysis analysis = output_.Add(block, exact, text);
-    if (terminal_) text += readout_.Redraw(analysis);
+    if (terminal_ && !options_.Changes) {
+      text += readout_.Redraw(analysis);
+    } else if (terminal_ && output_.LastWasChange()) {
+      // Each change on a line of its own, which a screen reader or braille display reads as it
+      // comes; nothing in between.
+      text += readout_.Redraw(analysis) + readout_.Finish();
+    }
     if (!text.empty()) Queue(std::move(text));
   }
 

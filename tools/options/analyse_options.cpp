@@ -28,6 +28,8 @@ bool ApplyOption(std::string_view arg, AnalyseOptions& options) {
     options.Live = true;
   } else if (arg == "--notes") {
     options.Notes = true;
+  } else if (arg == "--changes") {
+    options.Changes = true;
   } else {
     return false;
   }
@@ -128,6 +130,9 @@ std::string CheckCombinations(const AnalyseOptions& options) {
   } else if (options.Duration > 0) {
     return "--duration goes with --live";
   }
+  if (options.Changes && (options.Notes || !options.PlotPath.empty())) {
+    return "--changes is for block readings; --notes and --plot have their own";
+  }
   if (options.Summary && (options.Notes || !options.PlotPath.empty())) {
     return "--summary goes with neither --notes nor --plot";
   }
@@ -181,7 +186,7 @@ std::optional<PlotFormat> PlotFormatOf(std::string_view path) {
 std::string UsageText() {
   return std::string("Usage: ") + kToolName +
          " [options] FILE...\n"
-         "       " + kToolName + " --live [--duration SECONDS] [options]\n"
+         "       " + kToolName + " --live [--duration SECONDS] [--changes] [options]\n"
          "       " + kToolName + " --notes [options] FILE...\n"
          "       " + kToolName + " --plot OUT.svg|OUT.png [--notes] [options] FILE\n"
          "Reads recordings and prints, block by block, the readings of the Sonimet tuner:\n"
@@ -212,6 +217,10 @@ std::string UsageText() {
          "              prints the summary of the recording at its end\n"
          "  --duration SECONDS\n"
          "              with --live: stop after SECONDS\n"
+         "  --changes   a block's line only when it tells something new: another note (or\n"
+         "              none, after 3 unread blocks), cents moved by 2 or more, or into or\n"
+         "              out of in tune (within 2 cents); with --live on a terminal, each\n"
+         "              change on a line of its own instead of one line redrawn\n"
          "  --notes     one line a held note instead of one a block: start and duration in\n"
          "              seconds, note with octave (C4 is middle C), median cents, spread\n"
          "              (10th to 90th percentile of the cents) and the share of its blocks\n"

@@ -23,6 +23,7 @@ struct AnalyseOptions {
   bool Live = false;       // record the default input instead of reading inputs
   double Duration = 0;     // with Live: seconds to record, 0 for until interrupted
   bool Notes = false;      // one line a held note instead of one a block
+  bool Changes = false;    // a block's line only when its reading tells something new
   std::string PlotPath;    // with one input: draw its readings into this SVG or PNG file
   std::vector<std::string> Inputs;  // "-" is standard input
   TuningSettings Tuning;    // how notes are named

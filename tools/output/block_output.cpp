@@ -1,6 +1,9 @@
 #include "block_output.h"
 
+#include <string>
+
 #include "diagnostics.h"
+#include "held_notes.h"
 #include "json_format.h"
 #include "text_format.h"
 
@@ -34,6 +37,8 @@ BlockAnalysis BlockOutput::Add(const SampleBlock& block, const BlockAnalysis& ex
       options_.Assist ? std::optional<bool>(reading.Assisted()) : std::nullopt;
   const std::int64_t number = blocks_++;
   if (options_.Summary) summary_.Add(analysis, reading.Assisted());
+  last_was_change_ = !options_.Changes || IsChange(analysis);
+  if (!last_was_change_) return analysis;
   switch (lines_) {
     case Lines::kNone:
       break;
@@ -46,6 +51,20 @@ BlockAnalysis BlockOutput::Add(const SampleBlock& block, const BlockAnalysis& ex
       break;
   }
   return analysis;
+}
+
+// A held note bridges a blip of unread blocks, as --notes does; more in a row and the note is
+// gone, which is news too.
+bool BlockOutput::IsChange(const BlockAnalysis& analysis) {
+  if (!analysis.Stable) {
+    if (++unread_run_ <= kMaxBridgedBlocks && blocks_ > 1) return false;
+    return changes_.Tell("", 0);
+  }
+  unread_run_ = 0;
+  const TunedReading reading = naming_.Naming.Name(analysis.Frequency);
+  // The octave counts whether it is shown or not: A4 to A5 is another note.
+  return changes_.Tell(reading.Note.NoteName + ' ' + std::to_string(reading.Octave),
+                       reading.Note.Cents);
 }
 
 void BlockOutput::AppendSummary(std::string& out, std::string_view name) const {

@@ -12,6 +12,7 @@
 #include "assisted_analysis.h"
 #include "block_analysis.h"
 #include "note_fields.h"
+#include "reading_changes.h"
 #include "reading_summary.h"
 #include "sample_block.h"
 
@@ -45,12 +46,19 @@ class BlockOutput {
   void AppendSummary(std::string& out, std::string_view name) const;
 
   std::int64_t Blocks() const { return blocks_; }
+  // With --changes: whether the block just added told something new (its line was written).
+  bool LastWasChange() const { return last_was_change_; }
 
  private:
+  bool IsChange(const BlockAnalysis& analysis);
+
   const AnalyseOptions& options_;
   const Lines lines_;
   const std::optional<std::string> file_;
   const OutputNaming naming_;
   ReadingSummary summary_;
   std::int64_t blocks_ = 0;
+  ReadingChanges changes_;
+  std::int64_t unread_run_ = 0;  // blocks without a steady reading since the last one
+  bool last_was_change_ = true;
 };
