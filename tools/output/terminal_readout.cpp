@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cents_scale.h"
 #include "frequency_text.h"
 #include "note_naming.h"
 #include "reading_state.h"
 
 namespace {
 
-constexpr int kMeterCells = 21;
 constexpr int kCentsPerCell = 5;
-constexpr int kBandCents = 10;
+constexpr int kMeterCells = 2 * kMeterRangeCents / kCentsPerCell + 1;  // 0 cents in the middle one
+constexpr int kBandCents = kMeterBandCents;
 
 // The window's lime, dark green and red, as near as the eight basic colours come.
 constexpr std::string_view kLime = "\x1b[1;32m";
