@@ -18,10 +18,3 @@ struct ScaleRatios {
 ScaleRatios TemperamentRatios(const TuningSettings& settings);
 
 ExtendedFloat PitchRatio(const ScalePitch& pitch);
-
-// 2^x, for |x| below 2^31.
-ExtendedFloat ExtendedExp2(const ExtendedFloat& x);
-// Toward minus infinity.
-std::int64_t ExtendedFloor(const ExtendedFloat& value);
-// a < b.
-bool ExtendedLess(const ExtendedFloat& a, const ExtendedFloat& b);
