@@ -68,6 +68,47 @@ ScaleRatios FromScala(const Scale& scale) {
   return ratios;
 }
 
+ExtendedFloat QuarterOfLog2Of5() { return ExtendedDivide(kLog2Of5, Integer(4)); }
+
+ScaleRatios EqualRatios() {
+  ScaleRatios scale;
+  scale.Period = Integer(2);
+  for (int s = 0; s < 12; ++s) scale.Ratios.push_back(ExtendedExp2(Ratio(s, 12)));
+  return scale;
+}
+
+constexpr std::array<TemperamentFacts, 8> kTemperaments = {{
+    {Temperament::Equal, "equal", "", "&Equal", "equal", EqualRatios},
+    {Temperament::Pythagorean, "pythagorean", "", "&Pythagorean", "Pythagorean",
+     [] { return FromTable(kPythagorean, {}); }},
+    {Temperament::Meantone, "meantone", "quarter-comma", "&Quarter-comma meantone", "meantone",
+     [] { return FromTable(kMeantone, QuarterOfLog2Of5()); }},
+    {Temperament::Werckmeister3, "werckmeister3", "", "&Werckmeister III", "Werckmeister III",
+     [] { return FromTable(kWerckmeister3, Ratio(1, 4)); }},
+    {Temperament::Kirnberger3, "kirnberger3", "", "&Kirnberger III", "Kirnberger III",
+     [] { return FromTable(kKirnberger3, QuarterOfLog2Of5()); }},
+    {Temperament::Vallotti, "vallotti", "", "&Vallotti", "Vallotti",
+     [] {
+       // log2 of the Pythagorean comma 3^12 / 2^19, a sixth of it.
+       const ExtendedFloat comma =
+           ExtendedAdd(ExtendedMultiply(Integer(12), kLog2Of3), Integer(-19));
+       return FromTable(kVallotti, ExtendedDivide(comma, Integer(6)));
+     }},
+    {Temperament::Just, "just", "5-limit", "&Just intonation (5-limit)", "just",
+     [] { return FromTable(kJust, {}); }},
+    {Temperament::Scala, "scala", "", "&Scala file...", "", nullptr},
+}};
+
+// A value of Temperament without its row, or rows out of order, would name, save or tune one
+// temperament as another.
+constexpr bool OneRowEachInOrder() {
+  for (std::size_t i = 0; i < kTemperaments.size(); ++i) {
+    if (static_cast<std::size_t>(kTemperaments[i].Item) != i) return false;
+  }
+  return kTemperaments.back().Item == Temperament::Scala;
+}
+static_assert(OneRowEachInOrder(), "one row per Temperament, in its order, Scala last");
+
 }  // namespace
 
 ExtendedFloat PitchRatio(const ScalePitch& pitch) {
@@ -76,26 +117,34 @@ ExtendedFloat PitchRatio(const ScalePitch& pitch) {
 }
 
 ScaleRatios TemperamentRatios(const TuningSettings& settings) {
-  const ExtendedFloat quarter_of_log2_5 = ExtendedDivide(kLog2Of5, Integer(4));
-  switch (settings.Temper) {
-    case Temperament::Equal: {
-      ScaleRatios scale;
-      scale.Period = Integer(2);
-      for (int s = 0; s < 12; ++s) scale.Ratios.push_back(ExtendedExp2(Ratio(s, 12)));
-      return scale;
-    }
-    case Temperament::Pythagorean: return FromTable(kPythagorean, {});
-    case Temperament::Just: return FromTable(kJust, {});
-    case Temperament::Meantone: return FromTable(kMeantone, quarter_of_log2_5);
-    case Temperament::Kirnberger3: return FromTable(kKirnberger3, quarter_of_log2_5);
-    case Temperament::Werckmeister3: return FromTable(kWerckmeister3, Ratio(1, 4));
-    case Temperament::Vallotti: {
-      // log2 of the Pythagorean comma 3^12 / 2^19, a sixth of it.
-      const ExtendedFloat comma =
-          ExtendedAdd(ExtendedMultiply(Integer(12), kLog2Of3), Integer(-19));
-      return FromTable(kVallotti, ExtendedDivide(comma, Integer(6)));
-    }
-    case Temperament::Scala: return FromScala(settings.ScalaScale);
+  if (settings.Temper == Temperament::Scala) return FromScala(settings.ScalaScale);
+  return FactsOf(settings.Temper).Ratios();
+}
+
+std::span<const TemperamentFacts> TemperamentTable() { return kTemperaments; }
+
+const TemperamentFacts& FactsOf(Temperament temperament) {
+  return kTemperaments[static_cast<std::size_t>(temperament)];
+}
+
+std::string_view TemperamentKey(Temperament temperament) { return FactsOf(temperament).Key; }
+
+std::optional<Temperament> ParseTemperamentKey(std::string_view key) {
+  for (const TemperamentFacts& row : kTemperaments) {
+    if (row.Key == key && row.Item != Temperament::Scala) return row.Item;
   }
-  return FromTable(kJust, {});
+  return std::nullopt;
+}
+
+std::string TemperamentKeyList(bool asides) {
+  std::string list;
+  for (const TemperamentFacts& row : kTemperaments) {
+    if (row.Item == Temperament::Scala) continue;
+    if (!list.empty()) list += ", ";
+    list += row.Key;
+    const std::string_view aside =
+        row.Item == TuningSettings{}.Temper ? std::string_view("default") : row.Aside;
+    if (asides && !aside.empty()) list.append(" (").append(aside).append(")");
+  }
+  return list;
 }
