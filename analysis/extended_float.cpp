@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+// ln 2, the nearest value with a 64-bit significand.
+constexpr ExtendedFloat kLn2{0xB17217F7D1CF79ACu, -64, false};
 
 // A 128-bit unsigned integer as two words.
 struct Wide {
@@ -259,4 +261,39 @@ std::int64_t ExtendedTruncate(const ExtendedFloat& value) {
   }
   return magnitude > kMax ? std::numeric_limits<std::int64_t>::max()
                           : static_cast<std::int64_t>(magnitude);
+}
+
+bool ExtendedLess(const ExtendedFloat& a, const ExtendedFloat& b) {
+  const bool a_zero = a.Significand == 0, b_zero = b.Significand == 0;
+  if (a_zero || b_zero) {
+    if (a_zero && b_zero) return false;
+    return a_zero ? !b.Negative : a.Negative;
+  }
+  if (a.Negative != b.Negative) return a.Negative;
+  const bool magnitude_less = a.Exponent != b.Exponent ? a.Exponent < b.Exponent
+                                                       : a.Significand < b.Significand;
+  const bool same = a.Exponent == b.Exponent && a.Significand == b.Significand;
+  return !same && (a.Negative ? !magnitude_less : magnitude_less);
+}
+
+std::int64_t ExtendedFloor(const ExtendedFloat& value) {
+  const std::int64_t whole = ExtendedTruncate(value);
+  if (value.Negative && !(ExtendedFromInteger(whole) == value)) return whole - 1;
+  return whole;
+}
+
+ExtendedFloat ExtendedExp2(const ExtendedFloat& x) {
+  // 2^x = 2^n e^(y ln 2) with n = floor(x), 0 <= y < 1; the series's terms fall below 2^-70 by
+  // the 25th.
+  const std::int64_t n = ExtendedFloor(x);
+  const ExtendedFloat z =
+      ExtendedMultiply(ExtendedAdd(x, ExtendedFromInteger(-n)), kLn2);
+  ExtendedFloat sum = ExtendedFromInteger(1);
+  ExtendedFloat term = ExtendedFromInteger(1);
+  for (int i = 1; i <= 25 && term.Significand != 0; ++i) {
+    term = ExtendedDivide(ExtendedMultiply(term, z), ExtendedFromInteger(i));
+    sum = ExtendedAdd(sum, term);
+  }
+  sum.Exponent += static_cast<std::int32_t>(n);
+  return sum;
 }

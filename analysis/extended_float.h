@@ -41,6 +41,12 @@ double ExtendedToDouble(const ExtendedFloat& value);
 float ExtendedToFloat(const ExtendedFloat& value);
 // Toward zero; saturates beyond the 64-bit range.
 std::int64_t ExtendedTruncate(const ExtendedFloat& value);
+// Toward minus infinity.
+std::int64_t ExtendedFloor(const ExtendedFloat& value);
+// a < b.
+bool ExtendedLess(const ExtendedFloat& a, const ExtendedFloat& b);
+// 2^x, for |x| below 2^31.
+ExtendedFloat ExtendedExp2(const ExtendedFloat& x);
 
 // The 128-bit integer primitives underneath: the compiler's unsigned __int128 where it has one,
 // otherwise 32-bit pieces. Both give the same bits; tests build the portable path on purpose with

@@ -11,3 +11,18 @@ constexpr ReadingState StateOf(const BlockAnalysis& analysis) {
   if (analysis.Overload) return ReadingState::kOverload;
   return analysis.Stable ? ReadingState::kSteady : ReadingState::kUnsteady;
 }
+
+// The colour a state is shown in, by name: each readout has its own shade of each.
+enum class StateColour { kLime, kDarkGreen, kRed };
+
+constexpr StateColour ColourOf(ReadingState state) {
+  switch (state) {
+    case ReadingState::kOverload:
+      return StateColour::kRed;
+    case ReadingState::kUnsteady:
+      return StateColour::kDarkGreen;
+    case ReadingState::kSteady:
+      break;
+  }
+  return StateColour::kLime;
+}

@@ -4,8 +4,7 @@
 
 namespace {
 
-// ln 2, log2 3 and log2 5, each the nearest value with a 64-bit significand.
-constexpr ExtendedFloat kLn2{0xB17217F7D1CF79ACu, -64, false};
+// log2 3 and log2 5, each the nearest value with a 64-bit significand.
 constexpr ExtendedFloat kLog2Of3{0xCAE00D1CFDEB43D0u, -63, false};
 constexpr ExtendedFloat kLog2Of5{0x949A784BCD1B8AFEu, -62, false};
 
@@ -69,42 +68,48 @@ ScaleRatios FromScala(const Scale& scale) {
   return ratios;
 }
 
+ExtendedFloat QuarterOfLog2Of5() { return ExtendedDivide(kLog2Of5, Integer(4)); }
+
+ScaleRatios EqualRatios() {
+  ScaleRatios scale;
+  scale.Period = Integer(2);
+  for (int s = 0; s < 12; ++s) scale.Ratios.push_back(ExtendedExp2(Ratio(s, 12)));
+  return scale;
+}
+
+constexpr std::array<TemperamentFacts, 8> kTemperaments = {{
+    {Temperament::Equal, "equal", "", "&Equal", "equal", EqualRatios},
+    {Temperament::Pythagorean, "pythagorean", "", "&Pythagorean", "Pythagorean",
+     [] { return FromTable(kPythagorean, {}); }},
+    {Temperament::Meantone, "meantone", "quarter-comma", "&Quarter-comma meantone", "meantone",
+     [] { return FromTable(kMeantone, QuarterOfLog2Of5()); }},
+    {Temperament::Werckmeister3, "werckmeister3", "", "&Werckmeister III", "Werckmeister III",
+     [] { return FromTable(kWerckmeister3, Ratio(1, 4)); }},
+    {Temperament::Kirnberger3, "kirnberger3", "", "&Kirnberger III", "Kirnberger III",
+     [] { return FromTable(kKirnberger3, QuarterOfLog2Of5()); }},
+    {Temperament::Vallotti, "vallotti", "", "&Vallotti", "Vallotti",
+     [] {
+       // log2 of the Pythagorean comma 3^12 / 2^19, a sixth of it.
+       const ExtendedFloat comma =
+           ExtendedAdd(ExtendedMultiply(Integer(12), kLog2Of3), Integer(-19));
+       return FromTable(kVallotti, ExtendedDivide(comma, Integer(6)));
+     }},
+    {Temperament::Just, "just", "5-limit", "&Just intonation (5-limit)", "just",
+     [] { return FromTable(kJust, {}); }},
+    {Temperament::Scala, "scala", "", "&Scala file...", "", nullptr},
+}};
+
+// A value of Temperament without its row, or rows out of order, would name, save or tune one
+// temperament as another.
+constexpr bool OneRowEachInOrder() {
+  for (std::size_t i = 0; i < kTemperaments.size(); ++i) {
+    if (static_cast<std::size_t>(kTemperaments[i].Item) != i) return false;
+  }
+  return kTemperaments.back().Item == Temperament::Scala;
+}
+static_assert(OneRowEachInOrder(), "one row per Temperament, in its order, Scala last");
+
 }  // namespace
-
-bool ExtendedLess(const ExtendedFloat& a, const ExtendedFloat& b) {
-  const bool a_zero = a.Significand == 0, b_zero = b.Significand == 0;
-  if (a_zero || b_zero) {
-    if (a_zero && b_zero) return false;
-    return a_zero ? !b.Negative : a.Negative;
-  }
-  if (a.Negative != b.Negative) return a.Negative;
-  const bool magnitude_less = a.Exponent != b.Exponent ? a.Exponent < b.Exponent
-                                                       : a.Significand < b.Significand;
-  const bool same = a.Exponent == b.Exponent && a.Significand == b.Significand;
-  return !same && (a.Negative ? !magnitude_less : magnitude_less);
-}
-
-std::int64_t ExtendedFloor(const ExtendedFloat& value) {
-  const std::int64_t whole = ExtendedTruncate(value);
-  if (value.Negative && !(ExtendedFromInteger(whole) == value)) return whole - 1;
-  return whole;
-}
-
-ExtendedFloat ExtendedExp2(const ExtendedFloat& x) {
-  // 2^x = 2^n e^(y ln 2) with n = floor(x), 0 <= y < 1; the series's terms fall below 2^-70 by
-  // the 25th.
-  const std::int64_t n = ExtendedFloor(x);
-  const ExtendedFloat z =
-      ExtendedMultiply(ExtendedAdd(x, ExtendedFromInteger(-n)), kLn2);
-  ExtendedFloat sum = Integer(1);
-  ExtendedFloat term = Integer(1);
-  for (int i = 1; i <= 25 && term.Significand != 0; ++i) {
-    term = ExtendedDivide(ExtendedMultiply(term, z), Integer(i));
-    sum = ExtendedAdd(sum, term);
-  }
-  sum.Exponent += static_cast<std::int32_t>(n);
-  return sum;
-}
 
 ExtendedFloat PitchRatio(const ScalePitch& pitch) {
   if (pitch.Denominator != 0) return Ratio(pitch.Numerator, pitch.Denominator);
@@ -112,26 +117,34 @@ ExtendedFloat PitchRatio(const ScalePitch& pitch) {
 }
 
 ScaleRatios TemperamentRatios(const TuningSettings& settings) {
-  const ExtendedFloat quarter_of_log2_5 = ExtendedDivide(kLog2Of5, Integer(4));
-  switch (settings.Temper) {
-    case Temperament::Equal: {
-      ScaleRatios scale;
-      scale.Period = Integer(2);
-      for (int s = 0; s < 12; ++s) scale.Ratios.push_back(ExtendedExp2(Ratio(s, 12)));
-      return scale;
-    }
-    case Temperament::Pythagorean: return FromTable(kPythagorean, {});
-    case Temperament::Just: return FromTable(kJust, {});
-    case Temperament::Meantone: return FromTable(kMeantone, quarter_of_log2_5);
-    case Temperament::Kirnberger3: return FromTable(kKirnberger3, quarter_of_log2_5);
-    case Temperament::Werckmeister3: return FromTable(kWerckmeister3, Ratio(1, 4));
-    case Temperament::Vallotti: {
-      // log2 of the Pythagorean comma 3^12 / 2^19, a sixth of it.
-      const ExtendedFloat comma =
-          ExtendedAdd(ExtendedMultiply(Integer(12), kLog2Of3), Integer(-19));
-      return FromTable(kVallotti, ExtendedDivide(comma, Integer(6)));
-    }
-    case Temperament::Scala: return FromScala(settings.ScalaScale);
+  if (settings.Temper == Temperament::Scala) return FromScala(settings.ScalaScale);
+  return FactsOf(settings.Temper).Ratios();
+}
+
+std::span<const TemperamentFacts> TemperamentTable() { return kTemperaments; }
+
+const TemperamentFacts& FactsOf(Temperament temperament) {
+  return kTemperaments[static_cast<std::size_t>(temperament)];
+}
+
+std::string_view TemperamentKey(Temperament temperament) { return FactsOf(temperament).Key; }
+
+std::optional<Temperament> ParseTemperamentKey(std::string_view key) {
+  for (const TemperamentFacts& row : kTemperaments) {
+    if (row.Key == key && row.Item != Temperament::Scala) return row.Item;
   }
-  return FromTable(kJust, {});
+  return std::nullopt;
+}
+
+std::string TemperamentKeyList(bool asides) {
+  std::string list;
+  for (const TemperamentFacts& row : kTemperaments) {
+    if (row.Item == Temperament::Scala) continue;
+    if (!list.empty()) list += ", ";
+    list += row.Key;
+    const std::string_view aside =
+        row.Item == TuningSettings{}.Temper ? std::string_view("default") : row.Aside;
+    if (asides && !aside.empty()) list.append(" (").append(aside).append(")");
+  }
+  return list;
 }

@@ -68,16 +68,14 @@ TunedNaming::TunedNaming(const TuningSettings& settings) : settings_(settings) {
       notes_.push_back({target, ExtendedDivide(kOne, target), {}, ExtendedToDouble(target), note});
     }
   } else {
-    // The tonic at its equal-tempered frequency, which starts period 4.
+    // The tonic at its equal-tempered frequency, which starts period 4; brought down to period 0.
     ExtendedFloat tonic0 = ExtendedMultiply(
         reference, ExtendedExp2(ExtendedDivide(ExtendedFromInteger(tonic - kA),
                                                ExtendedFromInteger(12))));
-    for (int k = 0; k < 4; ++k) tonic0 = ExtendedMultiply(tonic0, inverse_period_);
     if (octave_period_) {
-      tonic0 = ExtendedMultiply(reference, ExtendedExp2(ExtendedDivide(
-                                               ExtendedFromInteger(tonic - kA),
-                                               ExtendedFromInteger(12))));
       tonic0 = TimesPowerOfTwo(tonic0, -4);
+    } else {
+      for (int k = 0; k < 4; ++k) tonic0 = ExtendedMultiply(tonic0, inverse_period_);
     }
     for (std::size_t degree = 0; degree < count; ++degree) {
       const ExtendedFloat target = ExtendedMultiply(tonic0, scale.Ratios[degree]);

@@ -1,6 +1,38 @@
 #include "tuning_options.h"
 
 #include "scala_file.h"
+#include "temperaments.h"
+
+namespace {
+
+constexpr std::size_t kHelpWidth = 84;  // the widest line of the help
+constexpr std::string_view kHelpIndent = "                          ";  // where descriptions start
+
+// `head`, an option padded to the descriptions' column, then `text` wrapped between words to the
+// help's width, so that a list read from a table lies as one written by hand.
+std::string HelpEntry(std::string_view head, std::string_view text) {
+  std::string out(head);
+  std::size_t line_begin = 0;
+  bool line_empty = true;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (!line_empty && out.size() - line_begin + 1 + word.size() > kHelpWidth) {
+      out += '\n';
+      line_begin = out.size();
+      out += kHelpIndent;
+      line_empty = true;
+    }
+    if (!line_empty) out += ' ';
+    out += word;
+    line_empty = false;
+  }
+  out += '\n';
+  return out;
+}
+
+}  // namespace
 
 TuningOption TuningOptionKind(std::string_view name) {
   if (name == "--octave" || name == "--flats") return TuningOption::Flag;
@@ -42,9 +74,8 @@ std::string ApplyTuningOption(TuningSettings& settings, std::string_view name,
       settings.Temper = Temperament::Scala;
       settings.ScalaScale = *scale.Value;
     } else {
-      return "--temperament " + quoted +
-             ": give equal, pythagorean, meantone, werckmeister3, kirnberger3, vallotti, just or "
-             "a Scala file (.scl)";
+      return "--temperament " + quoted + ": give " + TemperamentKeyList(false) +
+             " or a Scala file (.scl)";
     }
   } else {
     return "unknown option '" + std::string(name) + "'";
@@ -56,10 +87,10 @@ std::string TuningOptionsUsage() {
   return "  --reference HZ          pitch of A4, 400 to 480 Hz in steps of 0.1 (default 440)\n"
          "  --octave                show octave numbers (C4 is middle C)\n"
          "  --flats                 name notes with flats (Bb) instead of sharps (A#)\n"
-         "  --transpose KEY         name notes as written for a C, Bb, Eb or F instrument\n"
-         "  --temperament NAME      equal (default), pythagorean, meantone (quarter-comma),\n"
-         "                          werckmeister3, kirnberger3, vallotti, just (5-limit), or a\n"
-         "                          Scala scale file FILE.scl; cents are measured from the\n"
-         "                          tempered note, A4 keeps the reference in 12-note scales\n"
+         "  --transpose KEY         name notes as written for a C, Bb, Eb or F instrument\n" +
+         HelpEntry("  --temperament NAME      ",
+                   TemperamentKeyList(true) +
+                       ", or a Scala scale file FILE.scl; cents are measured from the tempered "
+                       "note, A4 keeps the reference in 12-note scales") +
          "  --tonic NOTE            the temperament's or scale's tonic (default C)\n";
 }

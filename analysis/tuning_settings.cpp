@@ -11,17 +11,6 @@ struct Entry {
   std::string_view Key;
 };
 
-constexpr std::array<Entry<Temperament>, 8> kTemperaments = {{
-    {Temperament::Equal, "equal"},
-    {Temperament::Pythagorean, "pythagorean"},
-    {Temperament::Meantone, "meantone"},
-    {Temperament::Werckmeister3, "werckmeister3"},
-    {Temperament::Kirnberger3, "kirnberger3"},
-    {Temperament::Vallotti, "vallotti"},
-    {Temperament::Just, "just"},
-    {Temperament::Scala, "scala"},
-}};
-
 constexpr std::array<Entry<Transposition>, 4> kTranspositions = {{
     {Transposition::Concert, "C"},
     {Transposition::Bb, "Bb"},
@@ -54,16 +43,6 @@ constexpr std::array<std::string_view, 12> kFlatKeys = {"C",  "Db", "D",  "Eb", 
 constexpr std::array<int, 7> kLetterSemitones = {9, 11, 0, 2, 4, 5, 7};
 
 }  // namespace
-
-std::string_view TemperamentKey(Temperament temperament) {
-  return KeyOf(kTemperaments, temperament);
-}
-
-std::optional<Temperament> ParseTemperamentKey(std::string_view key) {
-  const auto temperament = ItemOf(kTemperaments, key);
-  if (temperament == Temperament::Scala) return std::nullopt;  // a file, not a name
-  return temperament;
-}
 
 std::string_view TranspositionKey(Transposition transposition) {
   return KeyOf(kTranspositions, transposition);

@@ -14,6 +14,8 @@ enum class Accidentals { Sharps, Flats };
 // The written note is this many semitones above the sounding one.
 enum class Transposition { Concert = 0, Bb = 2, Eb = 9, F = 7 };
 
+// Each value is a row of the table of temperaments (temperaments.h), in this order; Scala, whose
+// notes come from a file, stays last.
 enum class Temperament {
   Equal,
   Pythagorean,
@@ -62,8 +64,7 @@ struct TuningSettings {
 };
 
 // The names the command line and the settings file use, and their parsers (nullopt: unknown).
-std::string_view TemperamentKey(Temperament temperament);  // "equal", "meantone" ...
-std::optional<Temperament> ParseTemperamentKey(std::string_view key);  // not "scala"
+// Temperaments have theirs in their table (temperaments.h).
 std::string_view TranspositionKey(Transposition transposition);  // "C", "Bb", "Eb", "F"
 std::optional<Transposition> ParseTranspositionKey(std::string_view key);
 // "C", "C#", "Db" ... "B" (the letter in either case; "#" or "b" after it).

@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "scala_file.h"
+#include "temperaments.h"
 
 namespace {
 

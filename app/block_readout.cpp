@@ -31,18 +31,6 @@ void SetTextColour(QLabel* label, const QColor& colour) {
   label->setPalette(palette);
 }
 
-QColor FrequencyColour(const BlockAnalysis& analysis) {
-  switch (StateOf(analysis)) {
-    case ReadingState::kOverload:
-      return kRed;
-    case ReadingState::kUnsteady:
-      return kDarkGreen;
-    case ReadingState::kSteady:
-      break;
-  }
-  return kLime;
-}
-
 }  // namespace
 
 void TForm1::DrawScopeGuides() {
@@ -83,7 +71,7 @@ void TForm1::ShowRecordingLost() {
 
 void TForm1::ShowReading(const BlockAnalysis& analysis) {
   last_frequency_ = analysis.Frequency;
-  SetTextColour(FreqLabel, FrequencyColour(analysis));
+  SetTextColour(FreqLabel, ShadeOf(ColourOf(StateOf(analysis))));
   ShowStateWord(analysis);
   FreqLabel->setText(QString::fromStdString(FrequencyText(analysis.Frequency)));
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "cents_scale.h"
 #include "image.h"
 #include "main_window.h"
 #include "readout_colours.h"
@@ -109,12 +110,12 @@ TImage* Image(QWidget* parent, const char* name, Box box) {
 // The cents meter: -50..50 with the +-10 band, ticks above. Disabled: only the readout moves it.
 TTrackBar* Meter(QWidget* parent, const char* name, Box box) {
   auto* meter = Place(new TTrackBar(parent), name, box);
-  meter->setRange(-50, 50);
+  meter->setRange(-kMeterRangeCents, kMeterRangeCents);
   meter->setValue(0);
   meter->setPageStep(5);
   meter->setTickInterval(5);
   meter->setTickPosition(QSlider::TicksAbove);
-  meter->SetSelection(-10, 10);
+  meter->SetSelection(-kMeterBandCents, kMeterBandCents);
   meter->setEnabled(false);
   return meter;
 }

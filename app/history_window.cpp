@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cents_scale.h"
 #include "held_notes_list.h"
 #include "note_naming.h"
 
@@ -28,8 +29,8 @@ constexpr double kBottomMargin = 24;
 // Readings keep this far from the frame, so that the newest one and those at +-50 cents show whole.
 constexpr double kInset = 4;
 
-constexpr double kCentsRange = 50;
-constexpr double kBandCents = 10;
+constexpr double kCentsRange = kMeterRangeCents;
+constexpr double kBandCents = kMeterBandCents;
 constexpr double kTimeLineStep = 5;  // seconds
 constexpr double kPointRadius = 3;
 constexpr double kDotHalf = kPointRadius + 1;  // half the side of a point's stamp

@@ -11,13 +11,10 @@
 #include "reference_dialog.h"
 #include "scala_file.h"
 #include "settings_text.h"
+#include "temperaments.h"
 
 namespace {
 
-constexpr Temperament kBuiltIn[] = {Temperament::Equal,         Temperament::Pythagorean,
-                                    Temperament::Meantone,      Temperament::Werckmeister3,
-                                    Temperament::Kirnberger3,   Temperament::Vallotti,
-                                    Temperament::Just};
 constexpr Transposition kTranspositions[] = {Transposition::Concert, Transposition::Bb,
                                              Transposition::Eb, Transposition::F};
 
@@ -64,7 +61,9 @@ SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
 
   QMenu* temperament = addMenu(QStringLiteral("Te&mperament"));
   auto* temperament_group = new QActionGroup(this);
-  for (const Temperament value : kBuiltIn) {
+  for (const TemperamentFacts& row : TemperamentTable()) {
+    if (row.Item == Temperament::Scala) continue;  // below the others, with a file to choose
+    const Temperament value = row.Item;
     temperaments_.push_back(Choice(temperament, temperament_group, TemperamentCaption(value),
                                    [value](AppSettings& s) {
                                      s.Tuning.Temper = value;
@@ -145,7 +144,7 @@ void SettingsMenu::Show(const AppSettings& settings) {
     transpositions_[i]->setChecked(kTranspositions[i] == tuning.Transpose);
   }
   for (std::size_t i = 0; i < temperaments_.size(); ++i) {
-    temperaments_[i]->setChecked(kBuiltIn[i] == tuning.Temper);
+    temperaments_[i]->setChecked(TemperamentTable()[i].Item == tuning.Temper);
   }
   scala_->setChecked(tuning.Temper == Temperament::Scala);
   scala_->setText(tuning.Temper == Temperament::Scala

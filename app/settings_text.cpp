@@ -11,35 +11,21 @@ namespace {
 const QString kFlat = QStringLiteral("\u266D");
 const QString kSharp = QStringLiteral("\u266F");
 
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QString ShortTemperament(const TuningSettings& tuning) {
-  switch (tuning.Temper) {
-    case Temperament::Equal: return QStringLiteral("equal");
-    case Temperament::Pythagorean: return QStringLiteral("Pythagorean");
-    case Temperament::Meantone: return QStringLiteral("meantone");
-    case Temperament::Werckmeister3: return QStringLiteral("Werckmeister III");
-    case Temperament::Kirnberger3: return QStringLiteral("Kirnberger III");
-    case Temperament::Vallotti: return QStringLiteral("Vallotti");
-    case Temperament::Just: return QStringLiteral("just");
-    case Temperament::Scala:
-      return QFileInfo(QString::fromStdString(tuning.ScalaScale.Name)).fileName();
+  if (tuning.Temper == Temperament::Scala) {
+    return QFileInfo(QString::fromStdString(tuning.ScalaScale.Name)).fileName();
   }
-  return {};
+  return FromView(FactsOf(tuning.Temper).Short);
 }
 
 }  // namespace
 
 QString TemperamentCaption(Temperament temperament) {
-  switch (temperament) {
-    case Temperament::Equal: return QStringLiteral("&Equal");
-    case Temperament::Pythagorean: return QStringLiteral("&Pythagorean");
-    case Temperament::Meantone: return QStringLiteral("&Quarter-comma meantone");
-    case Temperament::Werckmeister3: return QStringLiteral("&Werckmeister III");
-    case Temperament::Kirnberger3: return QStringLiteral("&Kirnberger III");
-    case Temperament::Vallotti: return QStringLiteral("&Vallotti");
-    case Temperament::Just: return QStringLiteral("&Just intonation (5-limit)");
-    case Temperament::Scala: return QStringLiteral("&Scala file...");
-  }
-  return {};
+  return FromView(FactsOf(temperament).Caption);
 }
 
 QString TranspositionCaption(Transposition transposition) {

@@ -26,7 +26,9 @@ class CaptureEvents {
  public:
   // One block as recorded, with its exact analysis, before its buffer is queued again.
   virtual void BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) = 0;
-  // A failure. One that ends the recording comes when it has ended (Capturing is 0).
+  // A failure. One that ends the recording comes when it has ended (Capturing is 0). It comes
+  // last, when the handler that met it has done its work, so the owner may show it in a modal box
+  // whose nested event loop runs the capture's handlers again.
   virtual void CaptureFailed(const CaptureFailure& failure) = 0;
 
  protected:

@@ -71,6 +71,21 @@ WaveCapture::~WaveCapture() { Close(); }
 QObject* WaveCapture::MessageTarget() const { return messages_.get(); }
 
 void WaveCapture::Start() {
+  StartDevice();
+  TellFailure();
+}
+
+void WaveCapture::MMWimData(const TMessage& message) {
+  HandleData(message);
+  TellFailure();
+}
+
+void WaveCapture::MMWimLost(const TMessage& message, const std::string& text) {
+  HandleLost(message, text);
+  TellFailure();
+}
+
+void WaveCapture::StartDevice() {
   // Both buffers are in the device's hands while recording; re-arming them is not allowed.
   if (Capturing != 0) return;
   // A Start that failed half-way left a device open, possibly holding buffers.
@@ -102,10 +117,10 @@ void WaveCapture::Start() {
   Capturing = 1;
 }
 
-void WaveCapture::MMWimData(const TMessage& message) {
+void WaveCapture::HandleData(const TMessage& message) {
   // A window that hands every device message here must not count a loss as a buffer.
   if (message.Msg == MM_WIM_LOST) {
-    MMWimLost(message, {});
+    HandleLost(message, {});
     return;
   }
   // Messages come in the order they were posted, one per buffer handed to a device, so the first
@@ -132,7 +147,7 @@ void WaveCapture::MMWimData(const TMessage& message) {
   CurrentBuffer = 1 - CurrentBuffer;
 }
 
-void WaveCapture::MMWimLost(const TMessage& message, const std::string& text) {
+void WaveCapture::HandleLost(const TMessage& message, const std::string& text) {
   // Only the recording's own device counts: a device stopped or closed before its notice came, or
   // one whose Start already failed with a box of its own, has nothing more to say.
   if (Capturing == 0 || !device_open_ ||
@@ -199,9 +214,18 @@ bool WaveCapture::QueueBuffer(int index) {
   return true;
 }
 
+// A handler meets one failure at most, and returns when it does.
 void WaveCapture::Report(CaptureFailure::Reason reason, std::string text) {
   if (text.empty()) text = "The recording device failed";  // a layer that gave no words at all
-  owner_.CaptureFailed(CaptureFailure{reason, std::move(text)});
+  if (!failure_) failure_ = CaptureFailure{reason, std::move(text)};
+}
+
+// Taken before it is told: a handler run inside the owner's box has a failure of its own to tell.
+void WaveCapture::TellFailure() {
+  if (!failure_) return;
+  const CaptureFailure failure = std::move(*failure_);
+  failure_.reset();
+  owner_.CaptureFailed(failure);
 }
 
 // Waits until the device has handed both buffers back, then closes it. A device that has not

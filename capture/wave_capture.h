@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "block_analysis.h"
@@ -48,6 +49,14 @@ class WaveCapture {
 
   using Clock = std::chrono::steady_clock;
 
+  // The handlers' work. A failure met there is only noted; the public handler tells it once its
+  // work is done, since the owner's box runs a nested event loop in which these handlers run again
+  // (the next block, a press of Start): nothing of the handler that failed may be left to run.
+  void StartDevice();
+  void HandleData(const TMessage& message);
+  void HandleLost(const TMessage& message, const std::string& text);
+  void TellFailure();
+
   bool ReleaseHeader(WAVEHDR& header);
   bool WaitAndRelease(WAVEHDR& header, Clock::time_point deadline);
   bool QueueBuffer(int index);
@@ -61,4 +70,5 @@ class WaveCapture {
   bool device_open_ = false;  // WaveIn names an open device
   int queued_ = 0;            // buffers handed to the open device whose message is still to come
   int late_messages_ = 0;     // messages still to come from devices already closed
+  std::optional<CaptureFailure> failure_;  // met by the handler running, to be told at its end
 };

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = data[0];
   AnalyseOptions options;
   options.Raw = (choice & kRaw) != 0;
-  options.Json = (choice & kJson) != 0;
+  options.Format = (choice & kJson) != 0 ? OutputFormat::kJson : OutputFormat::kTable;
   options.Summary = (choice & kSummary) != 0;
   options.Assist = (choice & kAssist) != 0;
   OutputContext context;

@@ -34,7 +34,7 @@ bool ReadPitches(const std::string& name, const AnalyseOptions& options, std::FI
 void PrintNotes(const std::string& name, const std::vector<PitchReading>& readings,
                 const AnalyseOptions& options, OutputContext& context) {
   std::string text;
-  if (!options.Json) {
+  if (options.Format == OutputFormat::kTable) {
     if (context.SeveralInputs) {
       if (context.TablePrinted) text += '\n';
       text += DisplayName(name) + ":\n";
@@ -45,10 +45,13 @@ void PrintNotes(const std::string& name, const std::vector<PitchReading>& readin
   const std::optional<std::string_view> file =
       context.SeveralInputs ? std::optional<std::string_view>(name) : std::nullopt;
   for (const HeldNote& note : SegmentNotes(readings)) {
-    if (options.Json) {
-      AppendJsonNote(text, file, note);
-    } else {
-      AppendNoteRow(text, note);
+    switch (options.Format) {
+      case OutputFormat::kTable:
+        AppendNoteRow(text, note);
+        break;
+      case OutputFormat::kJson:
+        AppendJsonNote(text, file, note);
+        break;
     }
   }
   std::fwrite(text.data(), 1, text.size(), context.Out);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "reading_state.h"
 #include "signals.h"
 
 using testsig::Filled;
@@ -258,6 +259,30 @@ TEST(AnalyseBlock, ScanAgreesWithTheSampleBySampleRule) {
     ASSERT_EQ(a.Periods, static_cast<int>(expected.size()) - 1);
     ASSERT_EQ(a.FirstCrossing, expected.empty() ? -1 : expected.front());
     ASSERT_EQ(a.LastCrossing, expected.empty() ? 0 : expected.back());
+  }
+}
+
+// Every readout colours a reading by this rule: overload is red whatever the verdict, else an
+// unsteady reading is dark green and a steady one lime.
+TEST(ReadingState, OverloadOutranksTheVerdictInStateAndColour) {
+  struct Case {
+    bool stable, overload;
+    ReadingState state;
+    StateColour colour;
+  };
+  const Case cases[] = {
+      {true, false, ReadingState::kSteady, StateColour::kLime},
+      {false, false, ReadingState::kUnsteady, StateColour::kDarkGreen},
+      {true, true, ReadingState::kOverload, StateColour::kRed},
+      {false, true, ReadingState::kOverload, StateColour::kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stable " << c.stable << ", overload " << c.overload);
+    BlockAnalysis analysis;
+    analysis.Stable = c.stable;
+    analysis.Overload = c.overload;
+    EXPECT_EQ(StateOf(analysis), c.state);
+    EXPECT_EQ(ColourOf(StateOf(analysis)), c.colour);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <ostream>
@@ -180,6 +181,50 @@ TEST(ExtendedFloat, TruncatesTowardZeroAndSaturates) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ExtendedTruncate(c.value), c.expected) << testing::PrintToString(c.value);
+}
+
+TEST(ExtendedFloat, FloorsTowardMinusInfinity) {
+  struct Case {
+    ExtendedFloat value;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {ExtendedFromDouble(2.5), 2},   {ExtendedFromDouble(-2.5), -3}, {I(-3), -3},
+      {ExtendedFromDouble(-0.25), -1}, {ExtendedFromDouble(0.25), 0}, {I(0), 0},
+      {X(kAll, -64, true), -1},  // just above -1
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ExtendedFloor(c.value), c.expected) << testing::PrintToString(c.value);
+}
+
+TEST(ExtendedFloat, OrdersBySignExponentAndSignificand) {
+  struct Case {
+    ExtendedFloat a, b;
+    bool less;
+  };
+  const Case cases[] = {
+      {I(1), I(2), true},           {I(2), I(1), false},     {I(2), I(2), false},
+      {I(-2), I(-1), true},         {I(-1), I(-2), false},   {I(-1), I(1), true},
+      {I(0), I(1), true},           {I(0), I(-1), false},    {I(-1), I(0), true},
+      {I(0), I(0), false},          {I(3), I(2), false},  // same exponent, larger significand
+      {X(kAll, -64), I(1), true},   {X(kTop, -63, true), X(kAll, -64, true), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtendedLess(c.a, c.b), c.less)
+        << testing::PrintToString(c.a) << " < " << testing::PrintToString(c.b);
+  }
+}
+
+// Whole powers are exact; the others agree with the double to its last bits.
+TEST(ExtendedFloat, PowersOfTwo) {
+  for (const int k : {-40, -3, -1, 0, 1, 10, 62}) {
+    EXPECT_EQ(ExtendedExp2(I(k)), X(kTop, k - 63)) << k;
+  }
+  for (const double x : {0.5, 1.0 / 12, 7.0 / 12, -0.75, 3.25, -10.1}) {
+    EXPECT_NEAR(ExtendedToDouble(ExtendedExp2(ExtendedFromDouble(x))), std::exp2(x),
+                std::exp2(x) * 1e-15)
+        << x;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "scala_file.h"
+#include "temperaments.h"
 
 namespace {
 
@@ -106,6 +109,41 @@ TEST(TunedNaming, EveryTemperamentMatchesItsPublishedCents) {
       }
     }
   }
+}
+
+// One row per temperament, found by its value and by its key; every built-in one has twelve rising
+// ratios from 1 and published cents that the test above holds it to.
+TEST(TemperamentTable, EveryRowIsFoundAndTested) {
+  std::vector<std::string_view> keys;
+  for (const TemperamentFacts& row : TemperamentTable()) {
+    SCOPED_TRACE(std::string(row.Key));
+    EXPECT_EQ(&FactsOf(row.Item), &row);
+    EXPECT_EQ(TemperamentKey(row.Item), row.Key);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), row.Key), 0) << "keys are unique";
+    keys.push_back(row.Key);
+    EXPECT_FALSE(row.Caption.empty());
+    if (row.Item == Temperament::Scala) {
+      EXPECT_EQ(ParseTemperamentKey(row.Key), std::nullopt) << "a scale is a file, not a name";
+      continue;
+    }
+    EXPECT_EQ(ParseTemperamentKey(row.Key), row.Item);
+    EXPECT_FALSE(row.Short.empty());
+    ASSERT_NE(row.Ratios, nullptr);
+    const ScaleRatios scale = row.Ratios();
+    ASSERT_EQ(scale.Ratios.size(), 12u);
+    EXPECT_EQ(scale.Ratios[0], ExtendedFromInteger(1));
+    for (std::size_t i = 1; i < 12; ++i) {
+      EXPECT_TRUE(ExtendedLess(scale.Ratios[i - 1], scale.Ratios[i])) << i;
+    }
+    EXPECT_TRUE(
+        std::any_of(std::begin(kPublished), std::end(kPublished),
+                    [&row](const PublishedTemperament& p) { return p.temperament == row.Item; }))
+        << "no published cents to hold it to";
+  }
+  EXPECT_EQ(TemperamentTable().back().Item, Temperament::Scala);
+  EXPECT_EQ(TemperamentKeyList(true),
+            "equal (default), pythagorean, meantone (quarter-comma), werckmeister3, kirnberger3, "
+            "vallotti, just (5-limit)");
 }
 
 struct HandCase {

@@ -24,6 +24,7 @@
 #include "reference_dialog.h"
 #include "settled_grab.h"
 #include "signals.h"
+#include "temperaments.h"
 #include "window_fixture.h"
 
 namespace {
@@ -211,6 +212,25 @@ TEST_F(SettingsWindowTest, SettingsAreKeptAcrossARestart) {
   EXPECT_EQ(kept.Tuning.ReferenceTenths, 4430);
   EXPECT_FALSE(kept.Tuning.ShowOctave);
   EXPECT_EQ(second.Settings().Tuning.ReferenceTenths, 4150);
+}
+
+// Every temperament of the menu is kept under its own name, and a new run reads it back.
+TEST_F(SettingsWindowTest, EveryTemperamentIsKeptAsItself) {
+  form.UseSettings(LoadSettings(), LoadSettings());
+  form.SetSettingsSaver(SaveSettings);
+  for (const TemperamentFacts& row : TemperamentTable()) {
+    if (row.Item == Temperament::Scala) continue;  // kept with its file: ScalaFileFromTheMenu
+    const QString caption =
+        QString::fromUtf8(row.Caption.data(), static_cast<qsizetype>(row.Caption.size()));
+    SCOPED_TRACE(caption.toStdString());
+    Trigger(QString(caption).remove('&'), true);
+    EXPECT_EQ(LoadSettings().Tuning.Temper, row.Item);
+    EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, "sonimet", "sonimet")
+                  .value("tuning/temperament")
+                  .toString()
+                  .toStdString(),
+              row.Key);
+  }
 }
 
 TEST_F(SettingsWindowTest, UnreadableKeptValuesFallBackToTheirDefaults) {

@@ -2,6 +2,7 @@
 // right words and leave the right state, and a failed re-queue carries on out of step.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -173,5 +174,68 @@ INSTANTIATE_TEST_SUITE_P(BoxOpen, FailedRequeueTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return param.param ? "NextBlockWhileBoxOpen" : "NextBlockAfterBox";
                          });
+
+// The owner hears of a failure only when the handler that met it has done its work: a window's box
+// runs a nested event loop, in which the user can press Start or Stop and the next block comes,
+// and what they do there must still stand when the box closes and the failed handler returns.
+struct InsideTheBox {
+  const char* name;
+  std::function<void(ScriptedWave&)> script;
+  // Up to the handler that meets the failure; the block is filled and handled.
+  std::function<void(WaveCapture&, const std::function<void()>& block)> failing;
+  std::function<void(WaveCapture&)> in_box;   // what the user does while its box is open
+  int capturing;
+  int open_devices;
+  int queued;
+};
+
+void PrintTo(const InsideTheBox& row, std::ostream* os) { *os << row.name; }
+
+class InsideTheBoxTest : public CaptureCycleTest,
+                         public ::testing::WithParamInterface<InsideTheBox> {
+ protected:
+  void SetUp() override { wave.SetSignal(Ramp); }
+};
+
+TEST_P(InsideTheBoxTest, WhatTheUserDidThereStands) {
+  const InsideTheBox& row = GetParam();
+  row.script(wave);
+  WaveCapture& capture = this->capture();
+  window.while_next_failure = [&] { row.in_box(capture); };
+
+  row.failing(capture, [this] { CompleteBlock(); });
+
+  ASSERT_EQ(window.failures.size(), 1u);
+  EXPECT_EQ(capture.Capturing, row.capturing);
+  EXPECT_EQ(wave.OpenDevices(), row.open_devices);
+  EXPECT_EQ(wave.Queued(), row.queued);
+  window.DeliverPosted();  // whatever the stopped device still owed
+  const std::size_t shown = window.shown.size();
+  if (row.capturing != 0) {
+    CompleteBlock();
+    EXPECT_EQ(window.shown.size(), shown + 1) << "the recording started in the box goes on";
+  }
+  EXPECT_EQ(window.failures.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, InsideTheBoxTest,
+    ::testing::Values(
+        InsideTheBox{"StartInTheBoxOfAFailedOpen",
+                     [](ScriptedWave& w) { w.FailCall("waveInOpen", 0, MMSYSERR_NODEVICE); },
+                     [](WaveCapture& c, auto&) { c.Start(); }, [](WaveCapture& c) { c.Start(); },
+                     1, 1, 2},
+        InsideTheBox{"StartInTheBoxOfAFailedStart",
+                     [](ScriptedWave& w) { w.FailCall("waveInStart", 0, MMSYSERR_ERROR); },
+                     [](WaveCapture& c, auto&) { c.Start(); }, [](WaveCapture& c) { c.Start(); },
+                     1, 1, 2},
+        InsideTheBox{"StopInTheBoxOfAFailedRequeue",
+                     [](ScriptedWave& w) { w.FailAddBuffer(2, MMSYSERR_NOMEM); },
+                     [](WaveCapture& c, const std::function<void()>& block) {
+                       c.Start();
+                       block();
+                     },
+                     [](WaveCapture& c) { c.Stop(); }, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<InsideTheBox>& param) { return param.param.name; });
 
 }  // namespace

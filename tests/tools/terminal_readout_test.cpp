@@ -100,6 +100,24 @@ TEST(TerminalReadout, EachBlockRedrawsOneLineInPlace) {
   }
 }
 
+// The window's lime, dark green and red in the terminal's colours: bold green, green, bold red.
+TEST(TerminalReadout, EachStateHasTheShadeOfTheWindowsColour) {
+  const BlockAnalysis a440 = AnalyseBlock(testsig::Sine(440, 8000));
+  const BlockAnalysis silent = AnalyseBlock(testsig::Silence());
+  const BlockAnalysis loud = AnalyseBlock(testsig::Sine(440, 30000));
+  const struct {
+    const BlockAnalysis& analysis;
+    const char* shade;
+  } cases[] = {{a440, "\x1b[1;32m"}, {silent, "\x1b[32m"}, {loud, "\x1b[1;31m"}};
+  for (const auto& c : cases) {
+    TerminalReadout readout(TerminalStyle{true, true});
+    const std::string line = readout.Redraw(c.analysis);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.find(c.shade), 1u) << "the frequency comes first, in the state's colour";
+    EXPECT_NE(line.rfind(c.shade), 1u) << "and the state word";
+  }
+}
+
 // What a terminal shows of a line: no carriage return, no escape sequence.
 std::string Visible(const std::string& text) {
   std::string shown;

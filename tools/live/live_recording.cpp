@@ -122,7 +122,7 @@ class LiveRecording : public QObject, public CaptureEvents {
  public:
   explicit LiveRecording(const AnalyseOptions& options)
       : options_(options),
-        terminal_(!options.Json && isatty(STDOUT_FILENO) == 1),
+        terminal_(options.Format == OutputFormat::kTable && isatty(STDOUT_FILENO) == 1),
         output_(options, terminal_ ? BlockOutput::Lines::kNone : BlockOutput::LinesFor(options),
                 std::nullopt),
         readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR")), options.Tuning),

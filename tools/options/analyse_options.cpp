@@ -15,7 +15,7 @@ bool ApplyOption(std::string_view arg, AnalyseOptions& options) {
   if (arg == "--raw") {
     options.Raw = true;
   } else if (arg == "--json") {
-    options.Json = true;
+    options.Format = OutputFormat::kJson;
   } else if (arg == "--summary") {
     options.Summary = true;
   } else if (arg == "--assist") {

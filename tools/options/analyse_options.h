@@ -13,9 +13,16 @@ inline constexpr const char* kToolName = "sonimet-analyse";
 // The longest --duration taken: a hundred years is as good as forever.
 inline constexpr double kLongestDuration = 100.0 * 365 * 24 * 3600;
 
+// How readings are written. A new format is a row here, its option, and a case in every switch
+// over it (the compiler lists them).
+enum class OutputFormat {
+  kTable,  // aligned columns under a header line
+  kJson,   // one JSON object a line
+};
+
 struct AnalyseOptions {
   bool Raw = false;      // inputs are headerless signed 16-bit little-endian mono 44,100 Hz
-  bool Json = false;     // one JSON object a line instead of the table
+  OutputFormat Format = OutputFormat::kTable;
   bool Summary = false;  // one summary per input instead of one row per block
   bool Assist = false;   // assisted readings: steady ones also for harmonic-rich sound
   bool Help = false;

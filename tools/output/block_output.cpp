@@ -14,7 +14,13 @@ AssistedAnalysis ReadBlock(const SampleBlock& block, const BlockAnalysis& exact,
 
 BlockOutput::Lines BlockOutput::LinesFor(const AnalyseOptions& options) {
   if (options.Summary) return Lines::kNone;
-  return options.Json ? Lines::kJson : Lines::kTable;
+  switch (options.Format) {
+    case OutputFormat::kTable:
+      return Lines::kTable;
+    case OutputFormat::kJson:
+      return Lines::kJson;
+  }
+  return Lines::kTable;
 }
 
 BlockOutput::BlockOutput(const AnalyseOptions& options, Lines lines,
@@ -68,9 +74,12 @@ bool BlockOutput::IsChange(const BlockAnalysis& analysis) {
 }
 
 void BlockOutput::AppendSummary(std::string& out, std::string_view name) const {
-  if (options_.Json) {
-    AppendJsonSummary(out, name, summary_, options_.Assist, naming_);
-  } else {
-    AppendSummaryLine(out, DisplayName(name), summary_, options_.Assist, naming_);
+  switch (options_.Format) {
+    case OutputFormat::kTable:
+      AppendSummaryLine(out, DisplayName(name), summary_, options_.Assist, naming_);
+      break;
+    case OutputFormat::kJson:
+      AppendJsonSummary(out, name, summary_, options_.Assist, naming_);
+      break;
   }
 }

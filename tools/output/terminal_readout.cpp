@@ -5,20 +5,17 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cents_scale.h"
 #include "frequency_text.h"
 #include "note_naming.h"
 #include "reading_state.h"
 
 namespace {
 
-constexpr int kMeterCells = 21;
 constexpr int kCentsPerCell = 5;
-constexpr int kBandCents = 10;
+constexpr int kMeterCells = 2 * kMeterRangeCents / kCentsPerCell + 1;  // 0 cents in the middle one
+constexpr int kBandCents = kMeterBandCents;
 
-// The window's lime, dark green and red, as near as the eight basic colours come.
-constexpr std::string_view kLime = "\x1b[1;32m";
-constexpr std::string_view kDarkGreen = "\x1b[32m";
-constexpr std::string_view kRed = "\x1b[1;31m";
 constexpr std::string_view kPlain = "\x1b[0m";
 constexpr std::string_view kEraseToEnd = "\x1b[K";
 constexpr std::string_view kEraseDown = "\x1b[J";
@@ -35,16 +32,17 @@ std::string_view StateWord(const BlockAnalysis& analysis) {
   return "steady";
 }
 
-std::string_view StateColour(const BlockAnalysis& analysis) {
-  switch (StateOf(analysis)) {
-    case ReadingState::kOverload:
-      return kRed;
-    case ReadingState::kUnsteady:
-      return kDarkGreen;
-    case ReadingState::kSteady:
+// The window's lime, dark green and red, as near as the eight basic colours come.
+std::string_view ShadeOf(StateColour colour) {
+  switch (colour) {
+    case StateColour::kRed:
+      return "\x1b[1;31m";
+    case StateColour::kDarkGreen:
+      return "\x1b[32m";
+    case StateColour::kLime:
       break;
   }
-  return kLime;
+  return "\x1b[1;32m";
 }
 
 bool HasColours(std::string_view term) {
@@ -129,7 +127,7 @@ std::string TerminalReadout::Draw(std::string_view prefix) {
 
   // Colour marks the frequency and the state word, as the window colours its frequency; on the
   // narrowest line, the note and cents it keeps.
-  const std::string_view colour = style_.Colour ? StateColour(verdict) : "";
+  const std::string_view colour = style_.Colour ? ShadeOf(ColourOf(StateOf(verdict))) : "";
   const std::string_view plain = style_.Colour ? kPlain : "";
   std::string line(prefix);
   std::size_t width = 0;

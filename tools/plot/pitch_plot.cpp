@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cents_scale.h"
 #include "sample_block.h"
 
 namespace {
@@ -20,8 +21,8 @@ constexpr double kCentsBottom = 730;
 constexpr double kTimeLabelBaseline = kCentsBottom + 18;
 constexpr double kTimeTitleBaseline = kHeight - 20;
 
-constexpr double kCentsRange = 50;  // the panel runs from -50 to +50
-constexpr double kBandCents = 10;
+constexpr double kCentsRange = kMeterRangeCents;
+constexpr double kBandCents = kMeterBandCents;
 constexpr int kMidiA4 = 69;
 // At least an octave is shown, so that a single held note still has its neighbours for scale.
 constexpr double kLeastSemitones = 12;
