@@ -59,7 +59,8 @@ std::string TuningOptionsUsage() {
          "  --transpose KEY         name notes as written for a C, Bb, Eb or F instrument\n"
          "  --temperament NAME      equal (default), pythagorean, meantone (quarter-comma),\n"
          "                          werckmeister3, kirnberger3, vallotti, just (5-limit), or a\n"
-         "                          Scala scale file FILE.scl; cents are measured from the\n"
-         "                          tempered note, A4 keeps the reference in 12-note scales\n"
+         "                          Scala scale file FILE.scl whose period is 10 to 10000\n"
+         "                          cents; cents are measured from the tempered note, A4\n"
+         "                          keeps the reference in 12-note scales\n"
          "  --tonic NOTE            the temperament's or scale's tonic (default C)\n";
 }
