@@ -327,7 +327,7 @@ TEST(TunedNaming, ScalesAtThePeriodLimitsNameEveryFrequency) {
         const TunedReading reading = naming.Name(static_cast<float>(hz));
         ASSERT_TRUE(std::isfinite(reading.TargetFrequency) && reading.TargetFrequency > 0) << hz;
         const double cents = 1200.0 * std::log2(static_cast<float>(hz) / reading.TargetFrequency);
-        ASSERT_NEAR(reading.Note.Cents, cents, 1.0) << hz;
+        ASSERT_NEAR(reading.Note.Cents, cents, 1.001) << hz;  // truncated; -1 at a target
         const double step = period / static_cast<double>(settings.ScalaScale.Pitches.size());
         ASSERT_LE(std::abs(cents), step / 2 + 1) << hz;
         const int degree = std::stoi(reading.Note.NoteName);
