@@ -141,6 +141,8 @@ ScalaResult ParseScala(std::string_view text, const std::string& name) {
   scale.Name = name;
   scale.Description = std::string(Trim(description->Text));
   double previous = 0;
+  std::string_view period_word;
+  int period_line = 0;
   while (static_cast<int>(scale.Pitches.size()) < count) {
     std::optional<Line> line = lines.Next();
     while (line && Trim(line->Text).empty()) line = lines.Next();
@@ -165,7 +167,16 @@ ScalaResult ParseScala(std::string_view text, const std::string& name) {
       return result;
     }
     previous = cents;
+    period_word = FirstWord(line->Text);
+    period_line = line->Number;
     scale.Pitches.push_back(*pitch);
+  }
+  static_assert(kScalaLeastPeriodCents == 10 && kScalaMostPeriodCents == 10000, "the message");
+  // Checked in cents as read: a ratio's cents are near enough at these bounds.
+  if (!(previous >= kScalaLeastPeriodCents && previous <= kScalaMostPeriodCents)) {
+    result.Error = Where(name, period_line) + "the period (the last pitch) " +
+                   Quoted(period_word) + " must lie between 10 and 10000 cents";
+    return result;
   }
   result.Value = std::move(scale);
   return result;

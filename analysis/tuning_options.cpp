@@ -90,7 +90,7 @@ std::string TuningOptionsUsage() {
          "  --transpose KEY         name notes as written for a C, Bb, Eb or F instrument\n" +
          HelpEntry("  --temperament NAME      ",
                    TemperamentKeyList(true) +
-                       ", or a Scala scale file FILE.scl; cents are measured from the tempered "
+                       ", or a Scala scale file FILE.scl whose period is 10 to 10000 cents; cents are measured from the tempered "
                        "note, A4 keeps the reference in 12-note scales") +
          "  --tonic NOTE            the temperament's or scale's tonic (default C)\n";
 }

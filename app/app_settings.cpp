@@ -1,6 +1,8 @@
 #include "app_settings.h"
 
 #include <QSettings>
+#include <QStringList>
+#include <utility>
 
 #include "scala_file.h"
 #include "temperaments.h"
@@ -12,34 +14,67 @@ QSettings Store() {
                    QStringLiteral("sonimet"));
 }
 
+// The value as written in the file; a value with commas, which QSettings reads as a list, whole.
 std::string Text(const QSettings& store, const char* key, const char* fallback) {
-  return store.value(key, fallback).toString().toStdString();
+  const QVariant value = store.value(key, fallback);
+  if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(',').toStdString();
+  return value.toString().toStdString();
+}
+
+// Collects the fallbacks, one line each.
+class Fallbacks {
+ public:
+  void Add(const char* key, const std::string& value, const std::string& expected,
+           const std::string& used) {
+    lines_.push_back(std::string(key) + ": '" + value + "' is not " + expected + "; " + used +
+                     " is used");
+  }
+  void AddLine(std::string line) { lines_.push_back(std::move(line)); }
+  std::vector<std::string>& Lines() { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// A switch: true, false, 1 or 0; anything else is the default, said once.
+bool Switch(const QSettings& store, const char* key, bool fallback, Fallbacks& fallbacks) {
+  if (!store.contains(key)) return fallback;
+  const std::string text = Text(store, key, "");
+  if (text == "true" || text == "1") return true;
+  if (text == "false" || text == "0") return false;
+  fallbacks.Add(key, text, "true or false", fallback ? "true" : "false");
+  return fallback;
 }
 
 }  // namespace
 
-AppSettings LoadSettings(std::string* problem) {
+AppSettings LoadSettings(std::vector<std::string>* fallbacks_out) {
   const QSettings store = Store();
   AppSettings settings;
   TuningSettings& tuning = settings.Tuning;
-  std::string trouble;
-  auto note = [&trouble](const std::string& text) {
-    if (!trouble.empty()) trouble += "; ";
-    trouble += text;
-  };
+  Fallbacks fallbacks;
   const std::string reference = Text(store, "tuning/reference", "440");
   if (const auto tenths = ParseReference(reference)) {
     tuning.ReferenceTenths = *tenths;
   } else {
-    note("the reference pitch '" + reference + "' is not 400 to 480 Hz");
+    fallbacks.Add("tuning/reference", reference, "400 to 480 Hz in steps of 0.1",
+                  ReferenceText(kReferenceTenthsDefault));
   }
-  tuning.ShowOctave = store.value("tuning/octave", false).toBool();
-  tuning.Names = store.value("tuning/flats", false).toBool() ? Accidentals::Flats
-                                                             : Accidentals::Sharps;
+  tuning.ShowOctave = Switch(store, "tuning/octave", false, fallbacks);
+  tuning.Names =
+      Switch(store, "tuning/flats", false, fallbacks) ? Accidentals::Flats : Accidentals::Sharps;
   const std::string transposition = Text(store, "tuning/transposition", "C");
-  if (const auto value = ParseTranspositionKey(transposition)) tuning.Transpose = *value;
+  if (const auto value = ParseTranspositionKey(transposition)) {
+    tuning.Transpose = *value;
+  } else {
+    fallbacks.Add("tuning/transposition", transposition, "C, Bb, Eb or F", "C");
+  }
   const std::string tonic = Text(store, "tuning/tonic", "C");
-  if (const auto value = ParseNoteKey(tonic)) tuning.Tonic = *value;
+  if (const auto value = ParseNoteKey(tonic)) {
+    tuning.Tonic = *value;
+  } else {
+    fallbacks.Add("tuning/tonic", tonic, "a note, C, C#, Db ... B", "C");
+  }
   const std::string temperament = Text(store, "tuning/temperament", "equal");
   if (temperament == "scala") {
     const ScalaResult scale = ReadScalaFile(Text(store, "tuning/scala", ""));
@@ -47,17 +82,26 @@ AppSettings LoadSettings(std::string* problem) {
       tuning.Temper = Temperament::Scala;
       tuning.ScalaScale = *scale.Value;
     } else {
-      note("the scale file is left aside: " + scale.Error);
+      fallbacks.AddLine("tuning/scala: " + scale.Error + "; equal temperament is used");
     }
   } else if (const auto value = ParseTemperamentKey(temperament)) {
     tuning.Temper = *value;
+  } else {
+    fallbacks.Add("tuning/temperament", temperament,
+                  TemperamentKeyList(false) + " or scala",
+                  "equal");
   }
-  settings.Assisted = store.value("reading/assisted", false).toBool();
-  settings.StatesInWords = store.value("display/states_in_words", false).toBool();
-  const QString palette = store.value("display/palette", "designed").toString();
-  if (palette == QStringLiteral("dark")) settings.Palette = WindowPalette::Dark;
-  if (palette == QStringLiteral("high-contrast")) settings.Palette = WindowPalette::HighContrast;
-  if (problem != nullptr) *problem = trouble;
+  settings.Assisted = Switch(store, "reading/assisted", false, fallbacks);
+  settings.StatesInWords = Switch(store, "display/states_in_words", false, fallbacks);
+  const std::string palette = Text(store, "display/palette", "designed");
+  if (palette == "dark") {
+    settings.Palette = WindowPalette::Dark;
+  } else if (palette == "high-contrast") {
+    settings.Palette = WindowPalette::HighContrast;
+  } else if (palette != "designed") {
+    fallbacks.Add("display/palette", palette, "designed, dark or high-contrast", "designed");
+  }
+  if (fallbacks_out != nullptr) *fallbacks_out = std::move(fallbacks.Lines());
   return settings;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "tuning_settings.h"
 
@@ -21,9 +22,10 @@ struct AppSettings {
   bool IsDefault() const { return *this == AppSettings{}; }
 };
 
-// What was kept, value by value; a value that cannot be read (an edited file, a scale file gone
-// or broken since) is the default, and `problem` says which, for the user.
-AppSettings LoadSettings(std::string* problem = nullptr);
+// What was kept, value by value. A value that cannot be read (an edited file, a scale file gone
+// or broken since) is the default, and `fallbacks` gets one line for it, naming the key, the value
+// and the default used. Only true, false, 1 and 0 are read as switches.
+AppSettings LoadSettings(std::vector<std::string>* fallbacks = nullptr);
 void SaveSettings(const AppSettings& settings);
 
 // Where they are kept.

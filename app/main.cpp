@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app_settings.h"
 #include "application.h"
@@ -100,9 +101,11 @@ int main(int argc, char* argv[]) {
     TForm1 form;
     Form1 = &form;
     // Options given on the command line hold for this run; what is kept stays as it was.
-    std::string problem;
-    const AppSettings kept = LoadSettings(&problem);
-    if (!problem.empty()) std::fprintf(stderr, "%s: settings: %s\n", kProgramName, problem.c_str());
+    std::vector<std::string> fallbacks;
+    const AppSettings kept = LoadSettings(&fallbacks);
+    for (const std::string& fallback : fallbacks) {
+      std::fprintf(stderr, "%s: settings: %s\n", kProgramName, fallback.c_str());
+    }
     AppSettings in_use = kept;
     in_use.Tuning = WithTuningOptions(kept.Tuning, line);
     if (line.Assist) in_use.Assisted = true;
@@ -111,6 +114,10 @@ int main(int argc, char* argv[]) {
     ForeignDestroyWatch watch(form);
     QApplication::instance()->installNativeEventFilter(&watch);
     form.show();
+    // Once the window is up, so that the box has its owner on screen.
+    QMetaObject::invokeMethod(
+        &form, [&form, fallbacks] { form.TellSettingsFallbacks(fallbacks); },
+        Qt::QueuedConnection);
     if (line.History) {
       form.ShowPitchHistory();
       form.activateWindow();  // the tuner's access keys stay at hand

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app_settings.h"
 #include "block_analysis.h"
@@ -74,6 +75,9 @@ class TForm1 : public QWidget, public CaptureEvents {
   void SetSettingsSaver(std::function<void(const AppSettings&)> saver) { saver_ = std::move(saver); }
   void ChangeSettings(const std::function<void(AppSettings&)>& change);
   void RestoreDefaults();
+  // The kept values that could not be read and fell back to their defaults (LoadSettings), all
+  // in one warning box; none when there are none.
+  void TellSettingsFallbacks(const std::vector<std::string>& fallbacks);
 
   // The context menu (right click, the Menu key, Shift+F10). Other views add their entries with
   // AddMenuAction; they stand above "Restore defaults".

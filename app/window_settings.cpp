@@ -10,6 +10,7 @@
 
 #include "image.h"
 #include "main_window.h"
+#include "message_box.h"
 #include "reading_state.h"
 #include "readout_colours.h"
 #include "settings_menu.h"
@@ -97,6 +98,15 @@ void TForm1::ChangeSettings(const std::function<void(AppSettings&)>& change) {
 
 void TForm1::RestoreDefaults() {
   ChangeSettings([](AppSettings& settings) { settings = AppSettings{}; });
+}
+
+void TForm1::TellSettingsFallbacks(const std::vector<std::string>& fallbacks) {
+  if (fallbacks.empty()) return;
+  std::string text = "Some kept settings could not be read; their defaults are used until they "
+                     "are set again (or \"Restore defaults\" is chosen):\n";
+  for (const std::string& line : fallbacks) text += "\n" + line;
+  text += "\n\nThe settings file: " + SettingsFilePath().toStdString();
+  MessageBoxA(this, text.c_str(), "Settings", MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::ApplySettings() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "scala_file.h"
 #include "tuned_naming.h"
@@ -32,11 +33,18 @@ TuningSettings Named(int reference_tenths, Temperament temperament, bool renamed
   return settings;
 }
 
-TuningSettings Scala(const char* text) {
+TuningSettings Scala(const std::string& text) {
   TuningSettings settings;
   settings.Temper = Temperament::Scala;
   settings.ScalaScale = *ParseScala(text, "bench.scl").Value;
   return settings;
+}
+
+// The most pitches a scale file may hold, in the narrowest or the widest period it may have.
+std::string Many(double period) {
+  std::string text = "many\n1024\n";
+  for (int i = 1; i <= 1024; ++i) text += std::to_string(period * i / 1024) + "\n";
+  return text;
 }
 
 void Name(benchmark::State& state, const TuningSettings& settings) {
@@ -68,4 +76,9 @@ BENCHMARK_CAPTURE(Name, scala_19,
                         "505.263\n568.421\n631.579\n694.737\n757.895\n821.053\n884.211\n"
                         "947.368\n1010.526\n1073.684\n1136.842\n2/1\n"));
 BENCHMARK_CAPTURE(Name, scala_tritave, Scala("tritave\n3\n4/3\n1200.0\n3/1\n"));
+// The limits of what a scale file may give: naming must stay within microseconds.
+BENCHMARK_CAPTURE(Name, scala_period_10c, Scala("narrowest\n1\n10.0\n"));
+BENCHMARK_CAPTURE(Name, scala_period_10000c, Scala("widest\n1\n10000.0\n"));
+BENCHMARK_CAPTURE(Name, scala_1024_in_10c, Scala(Many(10.0)));
+BENCHMARK_CAPTURE(Name, scala_1024_in_10000c, Scala(Many(10000.0)));
 BENCHMARK_MAIN();

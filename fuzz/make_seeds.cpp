@@ -139,14 +139,34 @@ void BlockSeeds(const std::string& dir) {
   write_block("uneven-periods", uneven);
 }
 
+// Scala files of each kind of line, and a few options before them; the first three bytes choose
+// the tonic, names, transposition and reference.
+void ScalaSeeds(const std::string& dir) {
+  const char* const kSeeds[][2] = {
+      {"equal", "12-tone equal\n12\n100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n700.0\n"
+                "800.0\n900.0\n1000.0\n1100.0\n2/1\n"},
+      {"just", "! just.scl\n5-limit\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n"
+               "9/5\n15/8\n2\n"},
+      {"tritave", "tritave\n3\n4/3\n+1200.0\n3/1\n"},
+      {"narrowest", "narrowest\n1\n10.0\n"},
+      {"widest", "widest\n2\n5000.0\n10000.0\n"},
+      {"options", "--reference 415.3\n--tonic Eb\n--transpose Bb\n--temperament meantone\n"},
+      {"options-scale", "--octave\n--flats\nfive\n5\n240.0\n480.0\n720.0\n960.0\n1200.0\n"},
+  };
+  for (const auto& [name, text] : kSeeds) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << std::string("\x05\x10\x00", 3) << text;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s INPUT_SEED_DIR BLOCK_SEED_DIR\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s INPUT_SEED_DIR BLOCK_SEED_DIR SCALA_SEED_DIR\n", argv[0]);
     return 2;
   }
   InputSeeds(argv[1]);
   BlockSeeds(argv[2]);
+  ScalaSeeds(argv[3]);
   return 0;
 }

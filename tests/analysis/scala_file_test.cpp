@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,16 +42,28 @@ TEST(ScalaFile, ReadsCentsRatiosAndIntegersWithCommentsAnywhere) {
        "\n5 notes\n240.0\n480.0\n720.0\n960.0\n1200.0\n", {240, 480, 720, 960, 1200}, ""},
       {"period 3/1", "tritave\n3\n4/3\n+1200.0\n3/1\n", {498.045, 1200, 1901.955}, "tritave"},
       {"more lines than pitches are left alone", "x\n1\n2/1\n3/1\n", {1200}, "x"},
+      {"the narrowest period", "n\n1\n10.0\n", {10}, "n"},
+      {"the narrowest period as a ratio", "n\n1\n173/172\n", {10.036}, "n"},
+      {"the widest period", "w\n2\n5000.0\n10000.0\n", {5000, 10000}, "w"},
+      {"1024 pitches in the narrowest period", nullptr, {}, "many"},
   };
   for (const GoodCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    const ScalaResult result = ParseScala(c.text, "test.scl");
+    std::string text = c.text != nullptr ? c.text : "many\n1024\n";
+    std::vector<double> cents = c.cents;
+    if (c.text == nullptr) {
+      for (int i = 1; i <= 1024; ++i) {
+        cents.push_back(10.0 * i / 1024);
+        text += std::to_string(10.0 * i / 1024) + "\n";
+      }
+    }
+    const ScalaResult result = ParseScala(text, "test.scl");
     ASSERT_TRUE(result.Value) << result.Error;
     EXPECT_EQ(result.Value->Description, c.description);
     EXPECT_EQ(result.Value->Name, "test.scl");
-    ASSERT_EQ(result.Value->Pitches.size(), c.cents.size());
-    for (std::size_t i = 0; i < c.cents.size(); ++i) {
-      EXPECT_NEAR(PitchCents(result.Value->Pitches[i]), c.cents[i], 0.001) << "pitch " << i + 1;
+    ASSERT_EQ(result.Value->Pitches.size(), cents.size());
+    for (std::size_t i = 0; i < cents.size(); ++i) {
+      EXPECT_NEAR(PitchCents(result.Value->Pitches[i]), cents[i], 0.001) << "pitch " << i + 1;
     }
   }
   // A ratio stays a ratio (exact targets), cents stay cents.
@@ -91,6 +104,22 @@ TEST(ScalaFile, RefusesMalformedFilesWithTheLineAndWhatIsWrong) {
       {"unison", "d\n2\n1/1\n2/1\n", "bad.scl:3: the first pitch must lie above the tonic"},
       {"falling pitches", "d\n3\n5/4\n9/8\n2/1\n",
        "bad.scl:4: the pitches must rise, each above the one before"},
+      // Periods outside 10 to 10000 cents, either side of each bound and far beyond.
+      {"period of 1e-300 cents", "d\n1\n1.0e-300\n",
+       "bad.scl:3: the period (the last pitch) '1.0e-300' must lie between 10 and 10000 cents"},
+      {"period of 0.1 cents", "d\n2\n0.05\n0.1 tiny\n",
+       "bad.scl:4: the period (the last pitch) '0.1' must lie between 10 and 10000 cents"},
+      {"period just below 10 cents", "d\n1\n9.999\n",
+       "bad.scl:3: the period (the last pitch) '9.999' must lie between 10 and 10000 cents"},
+      {"ratio period just below 10 cents", "d\n1\n174/173\n",
+       "bad.scl:3: the period (the last pitch) '174/173' must lie between 10 and 10000 cents"},
+      {"period just above 10000 cents", "d\n2\n1200.0\n10000.001\n! end\n",
+       "bad.scl:4: the period (the last pitch) '10000.001' must lie between 10 and 10000 cents"},
+      {"period of 1e300 cents", "d\n1\n1.0e300\n",
+       "bad.scl:3: the period (the last pitch) '1.0e300' must lie between 10 and 10000 cents"},
+      {"the largest ratio", "d\n1\n9223372036854775807/1\n",
+       "bad.scl:3: the period (the last pitch) '9223372036854775807/1' must lie between 10 and "
+       "10000 cents"},
   };
   for (const BadCase& c : kCases) {
     SCOPED_TRACE(c.what);

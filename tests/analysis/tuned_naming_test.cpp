@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scala_file.h"
@@ -340,6 +341,39 @@ TEST(TunedNaming, ScalaScales) {
   transposed.Names = Accidentals::Flats;
   EXPECT_EQ(TunedNaming(transposed).Name(at(c4, 63.158)).Note.NoteName, "2");
   EXPECT_TRUE(TunedNaming(transposed).Name(at(c4, 63.158)).Degree);
+}
+
+// The narrowest and widest periods a Scala file may have, with one pitch and with the most, on
+// either side of the tonics and references: every frequency from 16 Hz to 22 kHz is named by a
+// degree of the scale with a finite target, and the cents are its distance from that target.
+TEST(TunedNaming, ScalesAtThePeriodLimitsNameEveryFrequency) {
+  auto many = [](double period) {
+    std::string text = "many\n1024\n";
+    for (int i = 1; i <= 1024; ++i) text += std::to_string(period * i / 1024) + "\n";
+    return text;
+  };
+  const std::string kCases[] = {"narrowest\n1\n10.0\n", many(10.0), "widest\n1\n10000.0\n",
+                                many(10000.0)};
+  for (const std::string& text : kCases) {
+    for (const auto& [tonic, reference] : {std::pair{C, 4000}, std::pair{B, 4800}}) {
+      const TuningSettings settings = ScaleSettings(text.c_str(), tonic, reference);
+      SCOPED_TRACE(text.substr(0, text.find('\n')) + " on " + std::to_string(tonic) + " at " +
+                   std::to_string(reference));
+      const double period = PitchCents(settings.ScalaScale.Pitches.back());
+      const TunedNaming naming(settings);
+      for (double hz = 16.0; hz < 22050.0; hz *= 1.0071) {
+        const TunedReading reading = naming.Name(static_cast<float>(hz));
+        ASSERT_TRUE(std::isfinite(reading.TargetFrequency) && reading.TargetFrequency > 0) << hz;
+        const double cents = 1200.0 * std::log2(static_cast<float>(hz) / reading.TargetFrequency);
+        ASSERT_NEAR(reading.Note.Cents, cents, 1.001) << hz;  // truncated; -1 at a target
+        const double step = period / static_cast<double>(settings.ScalaScale.Pitches.size());
+        ASSERT_LE(std::abs(cents), step / 2 + 1) << hz;
+        const int degree = std::stoi(reading.Note.NoteName);
+        ASSERT_GE(degree, 1);
+        ASSERT_LE(degree, static_cast<int>(settings.ScalaScale.Pitches.size()));
+      }
+    }
+  }
 }
 
 }  // namespace

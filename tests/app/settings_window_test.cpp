@@ -12,14 +12,20 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app_settings.h"
 #include "image.h"
 #include "shape.h"
 #include "track_bar.h"
+#include "wait_until.h"
 #include "command_line.h"
 #include "reference_dialog.h"
 #include "settled_grab.h"
@@ -195,9 +201,9 @@ TEST_F(SettingsWindowTest, SettingsAreKeptAcrossARestart) {
   EXPECT_EQ(chosen.Tuning.ReferenceTenths, 4430);
   EXPECT_EQ(chosen.Tuning.Tonic, 2);
 
-  std::string problem;
-  EXPECT_EQ(LoadSettings(&problem), chosen) << "a new run reads what was kept";
-  EXPECT_EQ(problem, "");
+  std::vector<std::string> fallbacks;
+  EXPECT_EQ(LoadSettings(&fallbacks), chosen) << "a new run reads what was kept";
+  EXPECT_EQ(fallbacks, std::vector<std::string>{});
   EXPECT_TRUE(SettingsFilePath().startsWith(config_.path()));
 
   // Options for one run are not kept; a change made in that run is, without them.
@@ -233,21 +239,153 @@ TEST_F(SettingsWindowTest, EveryTemperamentIsKeptAsItself) {
   }
 }
 
-TEST_F(SettingsWindowTest, UnreadableKeptValuesFallBackToTheirDefaults) {
+// A settings file edited by hand: each value that cannot be read falls back to its default and
+// is named once, in one box when the window starts; what can be read is kept; "Restore
+// defaults" then leaves a file that reads cleanly.
+TEST_F(SettingsWindowTest, UnreadableKeptValuesFallBackAndAreEachNamedOnce) {
+  const QString tiny = config_.filePath("tiny.scl");
+  {
+    QFile file(tiny);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a period of a tenth of a cent\n1\n0.1\n");
+  }
+  using Values = std::vector<std::pair<const char*, QString>>;
+  struct Case {
+    const char* what;
+    Values values;
+    std::vector<std::string> named;  // each line's start, in order
+  };
+  const Case kCases[] = {
+      {"every value unreadable, the scale refused",
+       {{"tuning/reference", "512"},
+        {"tuning/octave", "maybe"},
+        {"tuning/flats", "2"},
+        {"tuning/transposition", "H"},
+        {"tuning/tonic", "H"},
+        {"tuning/temperament", "scala"},
+        {"tuning/scala", tiny},
+        {"reading/assisted", "yes"}},
+       {"tuning/reference: '512' is not 400 to 480 Hz in steps of 0.1; 440 is used",
+        "tuning/octave: 'maybe' is not true or false; false is used",
+        "tuning/flats: '2' is not true or false; false is used",
+        "tuning/transposition: 'H' is not C, Bb, Eb or F; C is used",
+        "tuning/tonic: 'H' is not a note, C, C#, Db ... B; C is used",
+        "tuning/scala: " + tiny.toStdString() +
+            ":3: the period (the last pitch) '0.1' must lie between 10 and 10000 cents; equal "
+            "temperament is used",
+        "reading/assisted: 'yes' is not true or false; false is used"}},
+      {"an unknown temperament, a scale file gone, switches as 1 and 0",
+       {{"tuning/temperament", "foo"}, {"tuning/octave", "1"}, {"tuning/flats", "0"}},
+       {"tuning/temperament: 'foo' is not equal, pythagorean, meantone, werckmeister3, "
+        "kirnberger3, vallotti, just or scala; equal is used"}},
+      {"a scale file gone",
+       {{"tuning/temperament", "scala"}, {"tuning/scala", config_.filePath("gone.scl")}},
+       {"tuning/scala: " + config_.filePath("gone.scl").toStdString() +
+        ": cannot be opened; equal temperament is used"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    {
+      QSettings store(QSettings::IniFormat, QSettings::UserScope, "sonimet", "sonimet");
+      store.clear();
+      for (const auto& [key, value] : c.values) store.setValue(key, value);
+    }
+    std::vector<std::string> fallbacks;
+    const AppSettings loaded = LoadSettings(&fallbacks);
+    EXPECT_EQ(fallbacks, c.named);
+    EXPECT_EQ(loaded.Tuning.Temper, Temperament::Equal);
+    EXPECT_EQ(loaded.Tuning.ReferenceTenths, 4400);
+    EXPECT_FALSE(loaded.Assisted);
+    EXPECT_EQ(loaded.Tuning.Names, Accidentals::Sharps);
+
+    TForm1 window;
+    window.UseSettings(loaded, loaded);
+    window.SetSettingsSaver(SaveSettings);
+    const std::size_t before = boxes.boxes().size();
+    window.TellSettingsFallbacks(fallbacks);
+    ASSERT_EQ(boxes.boxes().size(), before + 1) << "one box for them all";
+    const ShownBox& box = boxes.boxes().back();
+    EXPECT_EQ(box.owner, &window);
+    EXPECT_EQ(box.flags, MB_OK | MB_ICONWARNING);
+    for (const std::string& line : c.named) {
+      const std::size_t at = box.text.find(line);
+      EXPECT_NE(at, std::string::npos) << box.text;
+      EXPECT_EQ(box.text.find(line, at + 1), std::string::npos) << "named once: " << line;
+    }
+    EXPECT_NE(box.text.find(SettingsFilePath().toStdString()), std::string::npos) << box.text;
+
+    QAction* restore = Find(window.ContextMenu(), "Restore defaults");
+    ASSERT_NE(restore, nullptr);
+    restore->trigger();
+    EXPECT_EQ(window.Settings(), AppSettings{});
+    std::vector<std::string> after;
+    EXPECT_EQ(LoadSettings(&after), AppSettings{});
+    EXPECT_EQ(after, std::vector<std::string>{}) << "the file reads cleanly again";
+  }
+  // The readable switches are read: 1 and 0 as well as true and false.
   {
     QSettings store(QSettings::IniFormat, QSettings::UserScope, "sonimet", "sonimet");
-    store.setValue("tuning/reference", "512");
-    store.setValue("tuning/temperament", "scala");
-    store.setValue("tuning/scala", config_.filePath("gone.scl"));
-    store.setValue("tuning/flats", true);
+    store.clear();
+    store.setValue("tuning/octave", "1");
+    store.setValue("tuning/flats", "true");
+    store.setValue("reading/assisted", "0");
   }
-  std::string problem;
-  const AppSettings loaded = LoadSettings(&problem);
-  EXPECT_EQ(loaded.Tuning.ReferenceTenths, 4400);
-  EXPECT_EQ(loaded.Tuning.Temper, Temperament::Equal);
-  EXPECT_EQ(loaded.Tuning.Names, Accidentals::Flats) << "the readable ones are kept";
-  EXPECT_NE(problem.find("'512'"), std::string::npos) << problem;
-  EXPECT_NE(problem.find("gone.scl: cannot be opened"), std::string::npos) << problem;
+  std::vector<std::string> fallbacks;
+  const AppSettings read = LoadSettings(&fallbacks);
+  EXPECT_TRUE(read.Tuning.ShowOctave);
+  EXPECT_EQ(read.Tuning.Names, Accidentals::Flats);
+  EXPECT_FALSE(read.Assisted);
+  EXPECT_EQ(fallbacks, std::vector<std::string>{});
+  TForm1 window;
+  window.TellSettingsFallbacks(fallbacks);
+  const std::size_t shown = boxes.boxes().size();
+  window.TellSettingsFallbacks({});
+  EXPECT_EQ(boxes.boxes().size(), shown) << "no box when all was read";
+}
+
+// The program itself says each fallback on standard error as it starts, with a scale that would
+// otherwise hang every start, and comes up with its window.
+TEST_F(SettingsWindowTest, TheProgramNamesEachFallbackOnStandardError) {
+  const QString tiny = config_.filePath("tiny.scl");
+  {
+    QFile file(tiny);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("degenerate\n1\n1.0e-300\n");
+  }
+  {
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, "sonimet", "sonimet");
+    store.clear();
+    store.setValue("tuning/temperament", "scala");
+    store.setValue("tuning/scala", tiny);
+    store.setValue("tuning/octave", "maybe");
+  }
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", config_.path());
+  environment.insert("PULSE_SERVER", "unix:/nonexistent");  // no sound is needed to start
+  process.setProcessEnvironment(environment);
+  process.start(SONIMET_PATH, {});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  const std::string expected =
+      "sonimet: settings: tuning/octave: 'maybe' is not true or false; false is used\n"
+      "sonimet: settings: tuning/scala: " + tiny.toStdString() +
+      ":3: the period (the last pitch) '1.0e-300' must lie between 10 and 10000 cents; equal "
+      "temperament is used\n";
+  std::string err;
+  const bool said = WaitUntil(
+      [&] {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError().toStdString();
+        return err.find(expected) != std::string::npos;
+      },
+      std::chrono::seconds(30));
+  process.kill();
+  process.waitForFinished(10000);
+  EXPECT_TRUE(said) << "each fallback once, in order: " << err;
+  EXPECT_EQ(err.find("sonimet: settings: ", err.find(expected) + expected.size()),
+            std::string::npos)
+      << "nothing else fell back: " << err;
 }
 
 // The window as designed, with a reading, against the same after a tour of every setting and

@@ -3,8 +3,14 @@
 // pipe are not.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "analyse_input.h"
@@ -61,6 +67,51 @@ InProcessRun AnalyseFile(const std::string& path) {
   for (int c; (c = std::fgetc(err)) != EOF;) run.Err += static_cast<char>(c);
   std::fclose(out);
   std::fclose(err);
+  return run;
+}
+
+// One input read for its summary in this process, and the same bytes through a pipe, written by
+// a thread of their own as `cat` would.
+struct SummaryRun {
+  std::string Out, Err;
+};
+
+SummaryRun Summarise(const std::string& path) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  OutputContext context;
+  context.Out = out;
+  context.Err = err;
+  AnalyseOptions options;
+  options.Summary = true;
+  AnalyseInput(path, options, context);
+  SummaryRun run;
+  for (auto [file, text] : {std::pair{out, &run.Out}, std::pair{err, &run.Err}}) {
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) *text += static_cast<char>(c);
+    std::fclose(file);
+  }
+  return run;
+}
+
+SummaryRun SummariseThroughAPipe(const std::string& bytes) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return {};
+  std::thread writer([&bytes, in = ends[1]] {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(in, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(in);
+  });
+  SummaryRun run = Summarise("/proc/self/fd/" + std::to_string(ends[0]));
+  // What the reading left is taken here, so that the writer can finish.
+  char rest[4096];
+  while (read(ends[0], rest, sizeof rest) > 0) {
+  }
+  writer.join();
+  close(ends[0]);
   return run;
 }
 
@@ -286,3 +337,120 @@ TEST(CutFiles, APipedHeaderAnnouncingMoreThanItHoldsEndsSoonAndSaysSo) {
   EXPECT_EQ(as_written.ExitCode, 0) << as_written.Err;
   EXPECT_NE(as_written.Out.find(": 3 blocks, 3 stable"), std::string::npos) << as_written.Out;
 }
+
+namespace {
+
+// What one run made of an input: its blocks, and the frames its error line says were read.
+struct Reading {
+  int Blocks = -1;
+  long Frames = -1;  // -1 when no error line counts them
+};
+
+Reading ReadingOf(const std::string& out, const std::string& err) {
+  Reading reading;
+  const std::size_t blocks = out.find(": ");
+  if (blocks != std::string::npos) reading.Blocks = std::atoi(out.c_str() + blocks + 2);
+  for (std::size_t at = err.find("after "); at != std::string::npos;
+       at = err.find("after ", at + 1)) {
+    if (at + 6 < err.size() && err[at + 6] >= '0' && err[at + 6] <= '9') {
+      reading.Frames = std::atol(err.c_str() + at + 6);
+    }
+  }
+  if (err.find("before any sound") != std::string::npos) reading.Frames = 0;
+  return reading;
+}
+
+struct Codec {
+  const char* name;
+  int format;
+  int cuts;  // through the sound data, evenly
+};
+
+// Every encoding libsndfile reads from a pipe, those whose decoder would give sound past the
+// end of a cut input among them. Cut anywhere in its sound, a piped file gives no more blocks
+// than the same bytes by name, and its error counts no more frames; whole, it reads the same.
+TEST(CutFiles, APipedCutOfEveryCodecGivesNoMoreThanByName) {
+  const Codec kCodecs[] = {
+      {"WAV, IMA ADPCM", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 99},
+      {"WAV, Microsoft ADPCM", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 99},
+      {"WAV, G.721", SF_FORMAT_WAV | SF_FORMAT_G721_32, 12},
+      {"WAV, NMS ADPCM", SF_FORMAT_WAV | SF_FORMAT_NMS_ADPCM_16, 12},
+      {"Wave64, Microsoft ADPCM", SF_FORMAT_W64 | SF_FORMAT_MS_ADPCM, 12},
+      {"AIFF, IMA ADPCM", SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, 12},
+      {"AIFF, DWVW 16-bit", SF_FORMAT_AIFF | SF_FORMAT_DWVW_16, 12},
+      {"WAV, 16-bit", kWav16, 6},
+      {"WAV, 8-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 6},
+      {"WAV, float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 6},
+      {"WAV, A-law", SF_FORMAT_WAV | SF_FORMAT_ALAW, 6},
+      {"AIFF, u-law", SF_FORMAT_AIFF | SF_FORMAT_ULAW, 6},
+      {"AU, 24-bit", SF_FORMAT_AU | SF_FORMAT_PCM_24, 6},
+      {"NIST, 16-bit", SF_FORMAT_NIST | SF_FORMAT_PCM_16, 6},
+      {"Wave64, 16-bit", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 6},
+  };
+  ScratchDir dir;
+  const std::string path = dir.Path("cut");
+  for (const Codec& codec : kCodecs) {
+    SCOPED_TRACE(codec.name);
+    WriteSound(path, codec.format, kSampleRate, 1, Tone(440, 10000, 8 * kBlockLength));
+    const std::string whole = ReadWhole(path);
+    {
+      const SummaryRun named = Summarise(path);
+      const SummaryRun piped = SummariseThroughAPipe(whole);
+      EXPECT_EQ(piped.Err.find("truncated"), std::string::npos) << piped.Err;
+      EXPECT_EQ(ReadingOf(piped.Out, piped.Err).Blocks, 8);
+      EXPECT_EQ(ReadingOf(named.Out, named.Err).Blocks, 8);
+    }
+    // From inside the header's last field to the last byte.
+    const std::size_t first = 60, last = whole.size() - 1;
+    for (int i = 0; i < codec.cuts; ++i) {
+      const std::size_t cut = first + (last - first) * static_cast<std::size_t>(i) /
+                                          static_cast<std::size_t>(codec.cuts - 1);
+      SCOPED_TRACE("cut to " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+      WriteBytes(path, whole.substr(0, cut));
+      const SummaryRun named = Summarise(path);
+      const SummaryRun piped = SummariseThroughAPipe(whole.substr(0, cut));
+      const Reading by_name = ReadingOf(named.Out, named.Err);
+      const Reading by_pipe = ReadingOf(piped.Out, piped.Err);
+      EXPECT_NE(piped.Err.find("truncated "), std::string::npos) << piped.Err;
+      // No summary at all (a cut inside the header) is no block.
+      EXPECT_LE(std::max(by_pipe.Blocks, 0), std::max(by_name.Blocks, 0))
+          << piped.Out << piped.Err;
+      EXPECT_LE(by_pipe.Frames, by_name.Frames) << piped.Err << named.Err;
+      if (by_pipe.Blocks > 0) {
+        EXPECT_GE(by_pipe.Frames, by_pipe.Blocks * static_cast<long>(kBlockLength))
+            << "the error counts every block analysed: " << piped.Err;
+      }
+    }
+  }
+}
+
+// What libsndfile reads only from a file it can seek in is refused from a pipe as such, whole or
+// cut, never called damaged or read as no sound.
+TEST(CutFiles, WhatPipesCannotCarryIsRefusedAsSuch) {
+  const Codec kCodecs[] = {
+      {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0},
+      {"GSM 6.10 in WAV", SF_FORMAT_WAV | SF_FORMAT_GSM610, 0},
+      {"IMA ADPCM in Wave64", SF_FORMAT_W64 | SF_FORMAT_IMA_ADPCM, 0},
+      {"32kbs G721 ADPCM in AU", SF_FORMAT_AU | SF_FORMAT_G721_32, 0},
+  };
+  ScratchDir dir;
+  const std::string path = dir.Path("sound");
+  for (const Codec& codec : kCodecs) {
+    SCOPED_TRACE(codec.name);
+    WriteSound(path, codec.format, kSampleRate, 1, Tone(440, 10000, 8 * kBlockLength));
+    const std::string whole = ReadWhole(path);
+    const ToolRun named = RunTool({"--summary", path});
+    EXPECT_EQ(named.ExitCode, 0) << "read by name: " << named.Err;
+    for (const std::size_t cut : {whole.size(), whole.size() / 2}) {
+      const ToolRun piped = RunTool({"--summary", "-"}, whole.substr(0, cut));
+      EXPECT_EQ(piped.ExitCode, 1) << piped.Err;
+      EXPECT_EQ(piped.Out, "");
+      EXPECT_EQ(piped.Err, "sonimet-analyse: standard input: pipes cannot carry " +
+                               std::string(codec.name) +
+                               ": libsndfile reads it only from a file it can seek in; give the "
+                               "file by name\n");
+    }
+  }
+}
+
+}  // namespace

@@ -198,6 +198,87 @@ bool StreamableName(const std::string& format) {
   return false;
 }
 
+// A file of `size` bytes that begins with `kept` and holds zeros after it, for libsndfile to
+// open as it opens a named file: it then measures the sound by the bytes there are.
+struct HeldFile {
+  const std::vector<unsigned char>& Kept;
+  sf_count_t Size;
+  sf_count_t At = 0;
+};
+
+sf_count_t HeldLength(void* user) { return static_cast<HeldFile*>(user)->Size; }
+
+sf_count_t HeldSeek(sf_count_t offset, int whence, void* user) {
+  auto& file = *static_cast<HeldFile*>(user);
+  const sf_count_t base = whence == SEEK_CUR ? file.At : whence == SEEK_END ? file.Size : 0;
+  if (offset < -base || offset > file.Size - base) return -1;
+  file.At = base + offset;
+  return file.At;
+}
+
+sf_count_t HeldRead(void* out, sf_count_t count, void* user) {
+  auto& file = *static_cast<HeldFile*>(user);
+  const sf_count_t n = std::clamp<sf_count_t>(file.Size - file.At, 0, std::max<sf_count_t>(count, 0));
+  auto* bytes = static_cast<unsigned char*>(out);
+  const auto kept = static_cast<sf_count_t>(file.Kept.size());
+  const sf_count_t from_kept = std::clamp<sf_count_t>(kept - file.At, 0, n);
+  if (from_kept > 0) std::memcpy(bytes, file.Kept.data() + file.At, static_cast<std::size_t>(from_kept));
+  std::memset(bytes + from_kept, 0, static_cast<std::size_t>(n - from_kept));
+  file.At += n;
+  return n;
+}
+
+sf_count_t HeldWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t HeldTell(void* user) { return static_cast<HeldFile*>(user)->At; }
+
+// What libsndfile finds opening, as a named file, one of `size` bytes whose header is among
+// `kept`; nothing when it cannot open one so.
+std::optional<SF_INFO> InfoByName(const std::vector<unsigned char>& kept, std::uint64_t size) {
+  if (size > static_cast<std::uint64_t>(SF_COUNT_MAX)) return std::nullopt;
+  HeldFile file{kept, static_cast<sf_count_t>(size)};
+  SF_VIRTUAL_IO io{HeldLength, HeldSeek, HeldRead, HeldWrite, HeldTell};
+  SF_INFO info{};
+  SNDFILE* opened = sf_open_virtual(&io, SFM_READ, &info, &file);
+  if (opened == nullptr) return std::nullopt;
+  sf_close(opened);
+  return info;
+}
+
+// The frames libsndfile reads from such a file.
+std::optional<sf_count_t> FramesByName(const std::vector<unsigned char>& kept, std::uint64_t size) {
+  const std::optional<SF_INFO> info = InfoByName(kept, size);
+  if (!info || info->frames < 0 || info->frames == SF_COUNT_MAX) return std::nullopt;
+  return info->frames;
+}
+
+// Its format, when it holds sound.
+std::optional<int> FormatByName(const std::vector<unsigned char>& kept, std::uint64_t size) {
+  const std::optional<SF_INFO> info = InfoByName(kept, size);
+  if (!info || info->channels < 1 || info->samplerate < 1) return std::nullopt;
+  return info->format;
+}
+
+std::string PipeRefusal(const std::string& what) {
+  return "pipes cannot carry " + what +
+         ": libsndfile reads it only from a file it can seek in; give the file by name";
+}
+
+// Encodings whose frames follow from the bytes they take (and from the header), so that
+// libsndfile counts them without decoding: all but DWVW, whose count it finds by decoding the
+// whole file. Ogg streams end at their last page whatever they announce, and libsndfile finds
+// their length only at the end of the whole stream.
+bool MeasuredByItsBytes(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_DWVW_12:
+    case SF_FORMAT_DWVW_16:
+    case SF_FORMAT_DWVW_24:
+    case SF_FORMAT_DWVW_N:
+      return false;
+    default:
+      return (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG;
+  }
+}
+
 bool IsTunerFormat(const SF_INFO& info) {
   return info.samplerate == kSampleRate && info.channels == 1 &&
          (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
@@ -233,8 +314,18 @@ SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live, const
     if (refusal.empty()) refusal = RefusalOf(seen.Format);
     const std::string cut = watch ? watch->Fault() : check.Truncation;
     if (refusal.empty() && seen.RateNotFinite) refusal = kRateNotFinite;
+    // What libsndfile reads only from a file it can seek in: FLAC, and the sound of other
+    // formats that it opens from the same bytes as a file.
+    if (watch && refusal.empty()) {
+      const std::optional<int> by_name = FormatByName(watch->KeptBytes(), watch->Total());
+      if (seen.Format == "FLAC") {
+        refusal = PipeRefusal("FLAC");
+      } else if (by_name) {
+        refusal = PipeRefusal(EncodingText(*by_name) + " in " + FormatName(*by_name));
+      }
+    }
     std::string error = !refusal.empty() ? refusal : OpenFailureText(cut);
-    // Some formats (FLAC among them) need to seek, which a pipe cannot.
+    // Some formats need to seek, which a pipe cannot.
     if (pipe && refusal.empty() && cut.empty() && !StreamableName(seen.Format)) {
       error += " (from a pipe only some formats, WAV among them, can be read)";
     }
@@ -251,6 +342,13 @@ SndfileSource::Opened SndfileSource::Open(int fd, bool owns_fd, bool live, const
   if (!refusal.empty()) return {nullptr, refusal};
   if (header.RateNotFinite) {
     return {nullptr, kRateNotFinite};
+  }
+  // libsndfile measures G.72x ADPCM in AU by the file's size, and gives none of it from a pipe.
+  const int encoding = info.format & SF_FORMAT_SUBMASK;
+  if (source->watch_ && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AU &&
+      (encoding == SF_FORMAT_G721_32 || encoding == SF_FORMAT_G723_24 ||
+       encoding == SF_FORMAT_G723_40)) {
+    return {nullptr, PipeRefusal(EncodingText(info.format) + " in AU")};
   }
   if (info.channels < 1 || info.samplerate < 1) {
     return {nullptr, "not an audio file libsndfile can read: no channels or no sample rate"};
@@ -334,9 +432,17 @@ void SndfileSource::NoteEndOfInput() {
   if (truncation_.empty() && made_up_) {
     truncation_ = TruncatedText(format_, "the header announces " + std::to_string(info_.frames) +
                                              " frames, the input ends near frame " +
-                                             std::to_string(*drained_at_));
+                                             std::to_string(held_ ? *held_ : *drained_at_));
   }
   if (!truncation_.empty()) return;
+  // A whole input from which libsndfile's decoder gave less than the same bytes give by name:
+  // sound lost, which is told as a cut would be.
+  if (held_ && cut_.empty() && frames_read_ < *held_) {
+    truncation_ = "libsndfile reads only " + std::to_string(frames_read_) + " of the " +
+                  std::to_string(*held_) + " frames of this " + format_ + " file (" +
+                  EncodingText(info_.format) + ") from a pipe; give the file by name";
+    return;
+  }
   const bool length_known = info_.frames != SF_COUNT_MAX;
   // A program writing to a pipe, not knowing the length, puts a placeholder near 2^31 or 2^32
   // bytes in the header (or 0, which libsndfile reads as no frames at all).
@@ -361,27 +467,50 @@ void SndfileSource::NoteEndOfInput() {
 }
 
 bool SndfileSource::PastTheCut() {
-  // libsndfile takes a pipe's header at its word: some decoders (IMA ADPCM among them) go on
-  // giving silence up to the length the header announced, hours of it, long after a cut input
-  // has ended. What it still holds of the input once the pipe is drained is far less than this.
-  constexpr sf_count_t kHeldFrames = 1 << 16;
-  // An input whole by its bytes may still announce more frames than they hold (a WAV's fact
-  // chunk or data size beyond the file), and some decoders (Microsoft ADPCM among them) then
-  // make up sound from nothing for as long as it says. Its largest codec block is the most
-  // libsndfile can still hold. Ogg streams end at their last page whatever they announce, and
-  // may hold far more frames in a few bytes of silence.
-  constexpr sf_count_t kHeldFramesOfAWholeInput = 1 << 17;
+  // libsndfile takes a pipe's header at its word: some decoders (IMA and Microsoft ADPCM, G.721,
+  // NMS ADPCM among them) go on giving silence up to the length the header announced, long
+  // after the input has ended, where a named file's sound stops at its last byte. So once the
+  // pipe is drained, the reading stops where the same bytes stop by name.
   if (!watch_) return false;
   if (!drained_at_) {
     if (!watch_->Drained()) return false;
     drained_at_ = frames_read_;
     cut_ = watch_->Fault();
+    if (MeasuredByItsBytes(info_.format)) {
+      held_ = FramesByName(watch_->KeptBytes(), watch_->Total());
+    }
   }
+  if (held_) {
+    if (frames_read_ < *held_) return false;
+    // An input whole by its bytes may still announce more frames than they hold (a WAV's fact
+    // chunk or data size beyond the file): then the decoder goes on.
+    if (cut_.empty() && !made_up_) {
+      std::vector<float> frame(static_cast<std::size_t>(std::max(info_.channels, 1)));
+      made_up_ = sf_readf_float(file_, frame.data(), 1) > 0;
+    }
+    return true;
+  }
+  // When libsndfile cannot measure the bytes so: what it still holds of the input once the
+  // pipe is drained is far less than this.
+  constexpr sf_count_t kHeldFrames = 1 << 16;
+  // An input whole by its bytes may still announce more frames than they hold (a WAV's fact
+  // chunk or data size beyond the file). Its largest codec block is the most libsndfile can
+  // still hold.
+  constexpr sf_count_t kHeldFramesOfAWholeInput = 1 << 17;
   const sf_count_t since_drained = frames_read_ - *drained_at_;
   if (!cut_.empty()) return since_drained > kHeldFrames;
   made_up_ = (info_.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG &&
              since_drained > kHeldFramesOfAWholeInput;
   return made_up_;
+}
+
+sf_count_t SndfileSource::Held(sf_count_t got) {
+  PastTheCut();  // notes the drain, if this read met it
+  if (!held_ || got <= 0) return got;
+  const sf_count_t held = std::clamp<sf_count_t>(*held_ - frames_read_, 0, got);
+  // The decoder went on past the bytes: of a whole input, its header announced more than it holds.
+  if (held < got && cut_.empty()) made_up_ = true;
+  return held;
 }
 
 std::size_t SndfileSource::Read(std::span<std::int16_t> out) {
@@ -395,8 +524,8 @@ std::size_t SndfileSource::ReadPassThrough(std::span<std::int16_t> out) {
       NoteEndOfInput();
       break;
     }
-    const sf_count_t got =
-        sf_read_short(file_, out.data() + done, static_cast<sf_count_t>(out.size() - done));
+    const sf_count_t got = Held(
+        sf_read_short(file_, out.data() + done, static_cast<sf_count_t>(out.size() - done)));
     if (got <= 0) {
       NoteEndOfInput();
       break;
@@ -412,7 +541,7 @@ bool SndfileSource::ReadMonoChunk() {
     NoteEndOfInput();
     return false;
   }
-  const sf_count_t got = sf_readf_float(file_, interleaved_.data(), kChunkFrames);
+  const sf_count_t got = Held(sf_readf_float(file_, interleaved_.data(), kChunkFrames));
   if (got <= 0) {
     NoteEndOfInput();
     return false;

@@ -47,8 +47,10 @@ class SndfileSource : public SampleSource {
   // Refills `converted_`; false when nothing is left.
   bool ConvertMore();
   void NoteEndOfInput();
-  // A pipe known to be cut, whose bytes libsndfile has all taken, yet which goes on giving frames.
+  // A pipe whose bytes libsndfile has all taken, and which has given all the frames they hold.
   bool PastTheCut();
+  // Of `got` frames just read, those the input's bytes hold.
+  sf_count_t Held(sf_count_t got);
   // How much sound was read before a cut or an error, for its line: "after 4096 frames, 0.093 s
   // of sound".
   std::string HowFar() const;
@@ -66,6 +68,7 @@ class SndfileSource : public SampleSource {
   std::unique_ptr<WatchedPipe> watch_;  // a pipe's
   std::optional<sf_count_t> drained_at_;  // frames read when the pipe had given its last byte
   std::string cut_;                       // the watch's word on the pipe then
+  std::optional<sf_count_t> held_;  // the frames the pipe's bytes give by name, once drained
   bool made_up_ = false;  // the decoder went on far past the pipe's last byte
   bool header_short_ = false;             // libsndfile's header read of a pipe came up short
   sf_count_t frames_read_ = 0;

@@ -130,6 +130,16 @@ HeaderFacts WatchedPipe::Header() const {
   return ReadHeader(FirstBytes(first_bytes_, first_bytes_.size()));
 }
 
+std::vector<unsigned char> WatchedPipe::KeptBytes() const {
+  const std::lock_guard lock(mutex_);
+  return first_bytes_;
+}
+
+std::uint64_t WatchedPipe::Total() const {
+  const std::lock_guard lock(mutex_);
+  return total_;
+}
+
 std::string WatchedPipe::Fault() const {
   const std::lock_guard lock(mutex_);
   if (!ended_) return {};

@@ -33,6 +33,10 @@ class WatchedPipe {
 
   // What the first bytes seen so far say: the format's name, the rate check.
   HeaderFacts Header() const;
+  // The first bytes seen so far (up to 256 KiB, enough for any header read here), and how many
+  // there were in all.
+  std::vector<unsigned char> KeptBytes() const;
+  std::uint64_t Total() const;
   // Asked once the reader has met the end: empty when the input has not ended (the reader
   // stopped first) or ended whole; otherwise why it is cut, or its read error.
   std::string Fault() const;
