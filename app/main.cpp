@@ -11,6 +11,7 @@
 #include "app_settings.h"
 #include "application.h"
 #include "command_line.h"
+#include "end_signals.h"
 #include "main_window.h"
 
 namespace {
@@ -110,6 +111,12 @@ int main(int argc, char* argv[]) {
     form.SetSettingsSaver(SaveSettings);
     ForeignDestroyWatch watch(form);
     QApplication::instance()->installNativeEventFilter(&watch);
+    // Every window closes, an open box too, so that the loop ends whatever it was doing.
+    const EndSignalWatch ending([&form] {
+      QApplication::closeAllWindows();
+      form.close();
+      QApplication::exit(kExitDone);
+    });
     form.show();
     if (line.History) {
       form.ShowPitchHistory();
