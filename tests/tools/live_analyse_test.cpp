@@ -294,6 +294,64 @@ TEST_F(SharedServer, OnANarrowTerminalTheLineFitsAndFollowsAResize) {
   }
 }
 
+// The blocks a summary line counts ("live input: 23 blocks, ..."); -1 when there is none.
+long SummaryBlocks(const std::string& text) {
+  const std::size_t at = text.find("live input: ");
+  if (at == std::string::npos) return -1;
+  return std::strtol(text.c_str() + at + 12, nullptr, 10);
+}
+
+// Ctrl-C while the terminal holds output back (stopped, as by Ctrl-S) and readings wait in the
+// queue, and a second ending signal after it, as when the terminal window closes. The terminal
+// takes output again within the second the program waits for a reader that keeps taking it: no
+// reading is reported lost, as many readings are drawn as the summary counts blocks, and the last
+// one stays on screen above the summary.
+TEST_F(SharedServer, InterruptedWithReadingsQueuedOnATerminalWritesThemAll) {
+  LiveTool tool({"--live", "--summary"}, {{"TERM", "xterm"}, {"NO_COLOR", "1"}},
+                LiveTool::Output::kTerminal);
+  const auto reads_a = [](const std::string& out) { return out.find(" Hz  A ") != std::string::npos; };
+  ASSERT_TRUE(tool.WaitForOutput(reads_a, kReadingBound)) << tool.Out() << tool.Err();
+  tool.PauseTerminal(true);
+  std::this_thread::sleep_for(500ms);  // some five readings queue behind the stopped terminal
+  tool.Signal(SIGINT);
+  tool.Signal(SIGHUP);
+  std::this_thread::sleep_for(200ms);
+  tool.PauseTerminal(false);
+  ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Err();
+  EXPECT_EQ(tool.Err(), "");
+
+  const std::string& out = tool.Out();
+  const std::size_t line_end = out.find('\n');
+  ASSERT_NE(line_end, std::string::npos) << out;
+  const std::vector<std::string> drawn = Redraws(out.substr(0, line_end + 1));
+  ASSERT_FALSE(drawn.empty());
+  // A reading, whole (a loaded machine's server may give an unsteady block now and then).
+  EXPECT_NE(drawn.back().find(" Hz  "), std::string::npos) << drawn.back();
+  EXPECT_NE(drawn.back().find("steady"), std::string::npos) << drawn.back();
+  EXPECT_EQ(static_cast<long>(drawn.size()), SummaryBlocks(out.substr(line_end + 1))) << out;
+}
+
+// A terminal that never takes output again: the end waits a second for it, then says how many
+// readings it did not take, and the run fails.
+TEST_F(SharedServer, AReaderThatStopsForGoodIsToldHowManyReadingsWereNotWritten) {
+  LiveTool tool({"--live"}, {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, LiveTool::Output::kTerminal);
+  const auto reads_a = [](const std::string& out) { return out.find(" Hz  A ") != std::string::npos; };
+  ASSERT_TRUE(tool.WaitForOutput(reads_a, kReadingBound)) << tool.Out() << tool.Err();
+  tool.PauseTerminal(true);
+  std::this_thread::sleep_for(500ms);
+  tool.Signal(SIGINT);
+  ASSERT_EQ(tool.WaitForExit(kEndBound), 1) << tool.Err();
+  const std::string err = tool.Err();
+  const std::string start = "sonimet-analyse: ";
+  ASSERT_EQ(err.rfind(start, 0), 0u) << err;
+  const long unwritten = std::strtol(err.c_str() + start.size(), nullptr, 10);
+  EXPECT_GE(unwritten, 1) << err;
+  const std::string end = unwritten == 1
+                              ? " reading was not written: the reader of the output did not take them\n"
+                              : " readings were not written: the reader of the output did not take them\n";
+  EXPECT_EQ(err, start + std::to_string(unwritten) + end);
+}
+
 TEST(OwnServerLive, NoServerOrNoRecordingDeviceSaysWhyInOneLine) {
   struct Case {
     const char* name;
