@@ -3,6 +3,7 @@
 // thread, from inside its handlers; the owner shows them in its own way (a window, a terminal).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "block_analysis.h"
@@ -28,6 +29,9 @@ class CaptureEvents {
   virtual void BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) = 0;
   // A failure. One that ends the recording comes when it has ended (Capturing is 0).
   virtual void CaptureFailed(const CaptureFailure& failure) = 0;
+  // Recorded sound was lost (the device had no buffer to take it, its owner having fallen behind
+  // or been stopped): `frames` samples lie between the last block and the next one.
+  virtual void SoundDropped(std::int64_t /*frames*/) {}
 
  protected:
   ~CaptureEvents() = default;

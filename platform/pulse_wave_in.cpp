@@ -178,7 +178,11 @@ class PulseRecordSource : public WaveSource {
       const void* data = nullptr;
       std::size_t bytes = 0;
       if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-      if (data != nullptr) source->device_->Deliver(data, bytes);  // null data: a hole, skipped
+      if (data != nullptr) {
+        source->device_->Deliver(data, bytes);
+      } else {
+        source->device_->Skip(bytes);  // a hole: sound the server lost
+      }
       pa_stream_drop(stream);
     }
   }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "block_output.h"
+#include "block_time.h"
 #include "capture_events.h"
 #include "output_writer.h"
 #include "sample_block.h"
@@ -166,6 +167,14 @@ class LiveRecording : public QObject, public CaptureEvents {
   }
 
   void CaptureFailed(const CaptureFailure& failure) override { Fail(failure.text); }
+
+  // Sound the device dropped: the next reading's time counts it and its line says so; on a
+  // terminal, whose line shows no time, a message says it.
+  void SoundDropped(std::int64_t frames) override {
+    if (ended_) return;
+    output_.Lose(frames);
+    if (terminal_) Tell(LostText(frames));
+  }
 
  private:
   // A message while recording goes on. On a terminal it must not land on the reading's line: it

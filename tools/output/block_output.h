@@ -46,6 +46,10 @@ class BlockOutput {
 
   std::int64_t Blocks() const { return blocks_; }
 
+  // Sound a live recording lost before the next block: that block's time counts it, its line
+  // says so, and so does the summary.
+  void Lose(std::int64_t frames) { gap_frames_ += frames; }
+
  private:
   const AnalyseOptions& options_;
   const Lines lines_;
@@ -53,4 +57,6 @@ class BlockOutput {
   const OutputNaming naming_;
   ReadingSummary summary_;
   std::int64_t blocks_ = 0;
+  std::int64_t lost_frames_ = 0;  // before the blocks added so far
+  std::int64_t gap_frames_ = 0;   // lost since the last block added
 };
