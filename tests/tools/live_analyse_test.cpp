@@ -524,6 +524,88 @@ TEST(OwnServerLive, AHungServerIsNamed) {
             "for 10 s)\n");
 }
 
+// Two sources on one server: the default one hears the 440 Hz tone played into the sink, the
+// other is a sine of 262 Hz. --list-devices names both, with the default marked; --device records
+// from the one named, by its name or its description; an unknown one ends with status 2, naming
+// it and the sources there are.
+TEST(OwnServerLive, TheChosenSourceIsRead) {
+  OwnServer server;
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(server.Script("play 440"), 0);
+  const std::string pactl = "PULSE_SERVER='" + server.Server() + "' pactl ";
+  ASSERT_EQ(std::system((pactl + "load-module module-sine-source source_name=sonimet_sine "
+                                 "rate=44100 frequency=262 >/dev/null")
+                            .c_str()),
+            0);
+  const std::vector<LiveTool::EnvChange> env = {{"PULSE_SERVER", server.Server()}};
+
+  LiveTool list({"--list-devices"}, env);
+  ASSERT_EQ(list.WaitForExit(kEndBound), 0) << list.Err();
+  EXPECT_EQ(list.Err(), "");
+  std::string sine_description;
+  int defaults = 0;
+  for (const std::string& line : Lines(list.Out())) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    ASSERT_GE(fields.size(), 3u) << line;
+    ASSERT_LE(fields.size(), 4u) << line;
+    EXPECT_FALSE(fields[1].empty()) << line;
+    EXPECT_NE(fields[2].find(" Hz"), std::string::npos) << line;
+    if (fields[0] == "sonimet_sine") {
+      EXPECT_EQ(fields[2], "44100 Hz") << line;
+    }
+    if (fields.size() == 4) {
+      EXPECT_EQ(fields[3], "default") << line;
+      EXPECT_EQ(fields[0], "sonimet_source") << line;
+      ++defaults;
+    }
+    if (fields[0] == "sonimet_sine") sine_description = fields[1];
+  }
+  EXPECT_EQ(defaults, 1) << list.Out();
+  ASSERT_FALSE(sine_description.empty()) << list.Out();
+
+  struct Case {
+    std::vector<std::string> device;
+    const char* note;
+    const char* other;  // never read
+  };
+  const Case cases[] = {
+      {{}, "A", "C"},
+      {{"--device", "sonimet_sine"}, "C", "A"},
+      {{"--device=" + sine_description}, "C", "A"},
+      {{"--device", "sonimet_source"}, "A", "C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device.empty() ? "default" : c.device.back());
+    std::vector<std::string> args = {"--live", "--json", "--duration", "1.5"};
+    args.insert(args.end(), c.device.begin(), c.device.end());
+    LiveTool tool(args, env);
+    ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Err();
+    const std::vector<std::string> lines = Lines(tool.Out());
+    ASSERT_FALSE(lines.empty());
+    const auto read = std::count_if(lines.begin(), lines.end(), JsonNote(c.note));
+    EXPECT_GE(read * 2, static_cast<long>(lines.size())) << tool.Out();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), JsonNote(c.other)), 0) << tool.Out();
+  }
+
+  LiveTool unknown({"--live", "--device", "no such source"}, env);
+  ASSERT_EQ(unknown.WaitForExit(kEndBound), 2) << unknown.Err();
+  EXPECT_EQ(unknown.Out(), "");
+  const std::string err = unknown.Err();
+  EXPECT_EQ(err.rfind("sonimet-analyse: no recording source is named 'no such source'; there are:\n",
+                      0),
+            0u)
+      << err;
+  EXPECT_NE(err.find("\n  sonimet_sine\t" + sine_description + "\t44100 Hz\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\n  sonimet_source\t"), std::string::npos) << err;
+}
+
 // The recording stays on the source it began with: a move asked of the server is refused, and a
 // source that goes ends the recording with one line instead of carrying on with another.
 TEST(OwnServerLive, TheRecordingDoesNotMoveToAnotherSourceUnsaid) {
