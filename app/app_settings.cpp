@@ -52,6 +52,7 @@ AppSettings LoadSettings(std::string* problem) {
     tuning.Temper = *value;
   }
   settings.Assisted = store.value("reading/assisted", false).toBool();
+  settings.Input = Text(store, "recording/input", "");
   if (problem != nullptr) *problem = trouble;
   return settings;
 }
@@ -69,6 +70,7 @@ void SaveSettings(const AppSettings& settings) {
                  QString::fromStdString(std::string(TemperamentKey(tuning.Temper))));
   store.setValue("tuning/scala", QString::fromStdString(tuning.ScalaScale.Name));
   store.setValue("reading/assisted", settings.Assisted);
+  store.setValue("recording/input", QString::fromStdString(settings.Input));
   store.sync();
 }
 

@@ -11,6 +11,7 @@
 struct AppSettings {
   TuningSettings Tuning;
   bool Assisted = false;  // assisted reading
+  std::string Input;      // the recording source by the server's name for it; empty: the default
 
   friend bool operator==(const AppSettings&, const AppSettings&) = default;
   bool IsDefault() const { return *this == AppSettings{}; }

@@ -12,6 +12,7 @@
 #include "readout_colours.h"
 #include "settings_menu.h"
 #include "settings_text.h"
+#include "wave_sources.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ void TForm1::RestoreDefaults() {
 
 void TForm1::ApplySettings() {
   if (!(naming_.Settings() == settings_.Tuning)) naming_ = TunedNaming(settings_.Tuning);
+  // The next Start records from it; a recording under way stays on its source.
+  waveInSelectSource(settings_.Input);
   const QString summary = SettingsSummary(settings_);
   SettingsLabel->setToolTip(summary);
   SettingsLabel->setText(SettingsLabel->fontMetrics().elidedText(summary, Qt::ElideRight,

@@ -11,6 +11,7 @@
 #include "pulse_connection.h"
 #include "recording_device.h"
 #include "recording_format.h"
+#include "wave_error_text.h"
 #include "wave_backend.h"
 #include "wave_sources.h"
 
@@ -227,7 +228,14 @@ class PulseBackend : public WaveBackend {
         PulseConnection::Connect("Sonimet", deadline, &error);
     if (!connection) return PulseFailure(error);
     auto record = std::make_unique<PulseRecordSource>(std::move(connection), device.get());
-    if (const int failed = record->Connect(waveInSelectedSource(), deadline)) {
+    const std::string chosen = waveInSelectedSource();
+    if (const int failed = record->Connect(chosen, deadline)) {
+      // Another source is not taken in its place: the user hears which one is missing.
+      if (failed == PA_ERR_NOENTITY && !chosen.empty()) {
+        SetLastWaveFailure(MMSYSERR_NODEVICE,
+                           "The chosen recording source is not there (" + chosen + ")");
+        return MMSYSERR_NODEVICE;
+      }
       return PulseFailure(failed);
     }
     *source = std::move(record);
