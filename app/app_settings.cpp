@@ -101,6 +101,7 @@ AppSettings LoadSettings(std::vector<std::string>* fallbacks_out) {
   } else if (palette != "designed") {
     fallbacks.Add("display/palette", palette, "designed, dark or high-contrast", "designed");
   }
+  settings.Input = Text(store, "recording/input", "");
   if (fallbacks_out != nullptr) *fallbacks_out = std::move(fallbacks.Lines());
   return settings;
 }
@@ -123,6 +124,7 @@ void SaveSettings(const AppSettings& settings) {
                                     : settings.Palette == WindowPalette::HighContrast
                                         ? "high-contrast"
                                         : "designed");
+  store.setValue("recording/input", QString::fromStdString(settings.Input));
   store.sync();
 }
 

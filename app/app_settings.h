@@ -17,6 +17,7 @@ struct AppSettings {
   bool Assisted = false;  // assisted reading
   bool StatesInWords = false;  // "unsteady" and "too loud" also as words, not by colour alone
   WindowPalette Palette = WindowPalette::Designed;
+  std::string Input;      // the recording source by the server's name for it; empty: the default
 
   friend bool operator==(const AppSettings&, const AppSettings&) = default;
   bool IsDefault() const { return *this == AppSettings{}; }

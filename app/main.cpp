@@ -12,6 +12,7 @@
 #include "app_settings.h"
 #include "application.h"
 #include "command_line.h"
+#include "end_signals.h"
 #include "main_window.h"
 
 namespace {
@@ -113,6 +114,12 @@ int main(int argc, char* argv[]) {
     form.SetSettingsSaver(SaveSettings);
     ForeignDestroyWatch watch(form);
     QApplication::instance()->installNativeEventFilter(&watch);
+    // Every window closes, an open box too, so that the loop ends whatever it was doing.
+    const EndSignalWatch ending([&form] {
+      QApplication::closeAllWindows();
+      form.close();
+      QApplication::exit(kExitDone);
+    });
     form.show();
     // Once the window is up, so that the box has its owner on screen.
     QMetaObject::invokeMethod(

@@ -75,6 +75,10 @@ void TForm1::CaptureFailed(const CaptureFailure& failure) {
   }
 }
 
+void TForm1::SoundDropped(std::int64_t /*frames*/) {
+  if (capture_.Capturing != 0) ShowRecordingLost();
+}
+
 void TForm1::ShowPitchHistory() {
   if (history_ == nullptr) history_ = new PitchHistoryWindow(this);
   history_->show();

@@ -61,6 +61,8 @@ class TForm1 : public QWidget, public CaptureEvents {
   void BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) override;
   // A recording failure in a warning box; one that ended the recording shows it ended first.
   void CaptureFailed(const CaptureFailure& failure) override;
+  // Sound was lost between two blocks: the reading shows as stale until the next one.
+  void SoundDropped(std::int64_t frames) override;
 
   // Assisted mode (off unless asked for): steady readings also for harmonic-rich sound. For this
   // run only; ChangeSettings keeps it.

@@ -12,6 +12,7 @@
 #include "scala_file.h"
 #include "settings_text.h"
 #include "temperaments.h"
+#include "wave_sources.h"
 
 namespace {
 
@@ -98,6 +99,10 @@ SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
                                [palette](AppSettings& s) { s.Palette = palette; }));
   }
   addSeparator();
+  // Listed afresh each time it opens, so that sources that came or went since are followed.
+  input_menu_ = addMenu(QStringLiteral("&Input"));
+  input_menu_->setObjectName("InputMenu");
+  connect(input_menu_, &QMenu::aboutToShow, this, [this] { ListInputs(); });
   views_end_ = addSeparator();
   QAction* restore = addAction(QStringLiteral("Restore &defaults"));
   restore->setObjectName("RestoreDefaults");
@@ -165,6 +170,34 @@ QAction* SettingsMenu::AddViewAction(const QString& text, const std::function<vo
   insertAction(views_end_, action);
   connect(action, &QAction::triggered, this, triggered);
   return action;
+}
+
+void SettingsMenu::ListInputs() {
+  input_menu_->clear();
+  qDeleteAll(input_menu_->findChildren<QActionGroup*>());
+  auto* group = new QActionGroup(input_menu_);
+  const std::string chosen = form_.Settings().Input;
+  Choice(input_menu_, group, QStringLiteral("Default input"), [](AppSettings& s) {
+    s.Input.clear();
+  })->setChecked(chosen.empty());
+  std::vector<WaveInSource> sources;
+  if (waveInListSources(&sources) != MMSYSERR_NOERROR) sources.clear();
+  bool chosen_listed = chosen.empty();
+  for (const WaveInSource& source : sources) {
+    const std::string name = source.Name;
+    QAction* action = Choice(input_menu_, group, QString::fromStdString(source.Description),
+                             [name](AppSettings& s) { s.Input = name; });
+    action->setChecked(name == chosen);
+    chosen_listed = chosen_listed || name == chosen;
+  }
+  // A remembered source that is not there now stays chosen, shown as such.
+  if (!chosen_listed) {
+    QAction* gone = input_menu_->addAction(
+        QStringLiteral("%1 (not there)").arg(QString::fromStdString(chosen)));
+    gone->setCheckable(true);
+    gone->setChecked(true);
+    gone->setEnabled(false);
+  }
 }
 
 void SettingsMenu::ChooseScalaFile() {

@@ -27,6 +27,8 @@ class SettingsMenu : public QMenu {
   QAction* Choice(QMenu* menu, QActionGroup* group, const QString& text,
                   const std::function<void(AppSettings&)>& set);
   void ChooseScalaFile();
+  // The sources there are now, each by its description, after "Default input".
+  void ListInputs();
 
   TForm1& form_;
   QAction* reference_ = nullptr;
@@ -36,6 +38,7 @@ class SettingsMenu : public QMenu {
   QAction* states_in_words_ = nullptr;
   QAction* scala_ = nullptr;
   QMenu* tonic_menu_ = nullptr;
+  QMenu* input_menu_ = nullptr;
   QAction* views_end_ = nullptr;  // the separator above "Restore defaults"
   std::vector<QAction*> transpositions_;  // Concert, B flat, E flat, F
   std::vector<QAction*> temperaments_;    // in the order of Temperament, without Scala

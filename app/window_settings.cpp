@@ -15,6 +15,7 @@
 #include "readout_colours.h"
 #include "settings_menu.h"
 #include "settings_text.h"
+#include "wave_sources.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ void TForm1::TellSettingsFallbacks(const std::vector<std::string>& fallbacks) {
 
 void TForm1::ApplySettings() {
   if (!(naming_.Settings() == settings_.Tuning)) naming_ = TunedNaming(settings_.Tuning);
+  // The next Start records from it; a recording under way stays on its source.
+  waveInSelectSource(settings_.Input);
   // Shortened, never cut, to fit; the whole of it in the tooltip and for a screen reader.
   const QString summary = SettingsSummary(settings_);
   SettingsLabel->setToolTip(summary);

@@ -3,6 +3,7 @@
 // thread, from inside its handlers; the owner shows them in its own way (a window, a terminal).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "block_analysis.h"
@@ -30,6 +31,9 @@ class CaptureEvents {
   // last, when the handler that met it has done its work, so the owner may show it in a modal box
   // whose nested event loop runs the capture's handlers again.
   virtual void CaptureFailed(const CaptureFailure& failure) = 0;
+  // Recorded sound was lost (the device had no buffer to take it, its owner having fallen behind
+  // or been stopped): `frames` samples lie between the last block and the next one.
+  virtual void SoundDropped(std::int64_t /*frames*/) {}
 
  protected:
   ~CaptureEvents() = default;

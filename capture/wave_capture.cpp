@@ -54,6 +54,7 @@ class WaveCapture::DeviceMessages : public QObject {
     const TMessage& message = wave->Message();
     if (message.Msg == MM_WIM_DATA) capture_.MMWimData(message);
     if (message.Msg == MM_WIM_LOST) capture_.MMWimLost(message, wave->Text());
+    if (message.Msg == MM_WIM_DROPPED) capture_.MMWimDropped(message);
     return true;
   }
 
@@ -123,6 +124,10 @@ void WaveCapture::HandleData(const TMessage& message) {
     HandleLost(message, {});
     return;
   }
+  if (message.Msg == MM_WIM_DROPPED) {
+    MMWimDropped(message);
+    return;
+  }
   // Messages come in the order they were posted, one per buffer handed to a device, so the first
   // late_messages_ of them belong to devices already closed. Once a new recording has armed the
   // headers again, such a message must not release or flip: the new device holds those buffers.
@@ -165,6 +170,14 @@ void WaveCapture::HandleLost(const TMessage& message, const std::string& text) {
   ReleaseDevice(Reset::kAtOnce);
   Capturing = 0;
   Report(CaptureFailure::Reason::kLost, std::move(shown));
+}
+
+void WaveCapture::MMWimDropped(const TMessage& message) {
+  if (Capturing == 0 || !device_open_ ||
+      message.WParam != reinterpret_cast<std::uintptr_t>(WaveIn) || message.LParam <= 0) {
+    return;
+  }
+  owner_.SoundDropped(static_cast<std::int64_t>(message.LParam) / kRecordingFrameBytes);
 }
 
 void WaveCapture::Stop() {

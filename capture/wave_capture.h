@@ -31,6 +31,8 @@ class WaveCapture {
   // and the owner hears text (with no text, the code's: waveInGetErrorTextA). MMWimData passes an
   // MM_WIM_LOST it is given on to here.
   void MMWimLost(const TMessage& message, const std::string& text);
+  // The device dropped sound between two buffers (MM_WIM_DROPPED): the owner hears how much.
+  void MMWimDropped(const TMessage& message);
   void Stop();                              // the Stop button
   void Close();                             // the window closes
 

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
-#include "wave_types.h"
+#include "wave_sources.h"
 
 class CapsSource {
  public:
@@ -12,6 +13,10 @@ class CapsSource {
   virtual MMRESULT OutCaps(WAVEOUTCAPSA* caps) = 0;
   virtual MMRESULT InCaps(WAVEINCAPSA* caps) = 0;
   virtual MMRESULT OutVolume(DWORD* volume) = 0;
+  // The recording sources there are; a source without any answers "not supported".
+  virtual MMRESULT Sources(std::vector<WaveInSource>* /*sources*/) {
+    return MMSYSERR_NOTSUPPORTED;
+  }
 };
 
 // The source the calls use: the audio server's, made on first use so that a program that never

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pulse_connection.h"
 #include "wave_error_text.h"
@@ -43,6 +44,7 @@ class PulseQuery {
   MMRESULT DefaultNames(std::string* sink, std::string* source);
   MMRESULT Sink(const std::string& name, DeviceFacts* facts);
   MMRESULT Source(const std::string& name, DeviceFacts* facts);
+  MMRESULT SourceList(std::vector<WaveInSource>* sources);
 
  private:
   struct Answer {
@@ -61,6 +63,12 @@ class PulseQuery {
     using Answer::Answer;
     DeviceFacts facts;
   };
+  struct ListAnswer : Answer {
+    using Answer::Answer;
+    std::vector<WaveInSource> sources;
+  };
+  static void OnSourceListed(pa_context* context, const pa_source_info* info, int eol,
+                             void* answer);
 
   static void OnServerInfo(pa_context* context, const pa_server_info* info, void* answer);
   // Sinks and sources answer with different info types that hold the same fields.
@@ -259,6 +267,31 @@ MMRESULT PulseQuery::Source(const std::string& name, DeviceFacts* facts) {
   return Device<pa_source_info>(name, pa_context_get_source_info_by_name, facts);
 }
 
+void PulseQuery::OnSourceListed(pa_context*, const pa_source_info* info, int eol, void* answer) {
+  auto* list = static_cast<ListAnswer*>(answer);
+  if (eol == 0 && info != nullptr) {
+    WaveInSource source;
+    source.Name = info->name != nullptr ? info->name : "";
+    source.Description = info->description != nullptr ? info->description : source.Name;
+    source.Rate = info->sample_spec.rate;
+    list->sources.push_back(std::move(source));
+  } else {
+    // An empty list is an answer too: a server with no source.
+    list->found = true;
+    list->done = true;
+  }
+  list->Signal();
+}
+
+MMRESULT PulseQuery::SourceList(std::vector<WaveInSource>* sources) {
+  LoopLock lock(Loop());
+  ListAnswer answer(Loop());
+  const MMRESULT result =
+      Finish(pa_context_get_source_info_list(Context(), OnSourceListed, &answer), answer);
+  if (result == MMSYSERR_NOERROR) *sources = std::move(answer.sources);
+  return result;
+}
+
 enum class Direction { kOutput, kInput };
 
 // One whole query: connect, find the default device of the direction, read its facts.
@@ -302,6 +335,20 @@ class PulseCaps : public CapsSource {
     const MMRESULT result = AskDefaultDevice(Direction::kInput, &facts);
     if (result != MMSYSERR_NOERROR) return result;
     *caps = RecordOf<WAVEINCAPSA>(facts);
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT Sources(std::vector<WaveInSource>* sources) override {
+    PulseQuery query;
+    MMRESULT result = query.Connect();
+    if (result != MMSYSERR_NOERROR) return result;
+    std::string sink;
+    std::string source;
+    result = query.DefaultNames(&sink, &source);
+    if (result != MMSYSERR_NOERROR) return result;
+    result = query.SourceList(sources);
+    if (result != MMSYSERR_NOERROR) return result;
+    for (WaveInSource& each : *sources) each.Default = each.Name == source;
     return MMSYSERR_NOERROR;
   }
 

@@ -11,7 +11,9 @@
 #include "pulse_connection.h"
 #include "recording_device.h"
 #include "recording_format.h"
+#include "wave_error_text.h"
 #include "wave_backend.h"
+#include "wave_sources.h"
 
 namespace {
 
@@ -52,8 +54,9 @@ class PulseRecordSource : public WaveSource {
     // connection_ goes next and joins the loop's thread: no callback runs after this.
   }
 
-  // Creates the record stream, corked; answers a PulseAudio error code, 0 on success.
-  int Connect(pa_usec_t deadline) {
+  // Creates the record stream from `source` (empty: the default one), corked; answers a PulseAudio
+  // error code, 0 on success.
+  int Connect(const std::string& source, pa_usec_t deadline) {
     pa_threaded_mainloop* loop = connection_->Loop();
     pa_context* context = connection_->Context();
     pa_threaded_mainloop_lock(loop);
@@ -72,7 +75,8 @@ class PulseRecordSource : public WaveSource {
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE);
     int error = 0;
-    if (pa_stream_connect_record(stream_, nullptr, &attr, flags) < 0) {
+    if (pa_stream_connect_record(stream_, source.empty() ? nullptr : source.c_str(), &attr,
+                                 flags) < 0) {
       error = pa_context_errno(context);
     } else {
       pa_stream* stream = stream_;
@@ -178,7 +182,11 @@ class PulseRecordSource : public WaveSource {
       const void* data = nullptr;
       std::size_t bytes = 0;
       if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-      if (data != nullptr) source->device_->Deliver(data, bytes);  // null data: a hole, skipped
+      if (data != nullptr) {
+        source->device_->Deliver(data, bytes);
+      } else {
+        source->device_->Skip(bytes);  // a hole: sound the server lost
+      }
       pa_stream_drop(stream);
     }
   }
@@ -220,7 +228,16 @@ class PulseBackend : public WaveBackend {
         PulseConnection::Connect("Sonimet", deadline, &error);
     if (!connection) return PulseFailure(error);
     auto record = std::make_unique<PulseRecordSource>(std::move(connection), device.get());
-    if (const int failed = record->Connect(deadline)) return PulseFailure(failed);
+    const std::string chosen = waveInSelectedSource();
+    if (const int failed = record->Connect(chosen, deadline)) {
+      // Another source is not taken in its place: the user hears which one is missing.
+      if (failed == PA_ERR_NOENTITY && !chosen.empty()) {
+        SetLastWaveFailure(MMSYSERR_NODEVICE,
+                           "The chosen recording source is not there (" + chosen + ")");
+        return MMSYSERR_NODEVICE;
+      }
+      return PulseFailure(failed);
+    }
     *source = std::move(record);
     return MMSYSERR_NOERROR;
   }

@@ -64,6 +64,7 @@ MMRESULT RecordingDevice::Start() {
     if (lost == MMSYSERR_NOERROR) {
       if (started_) return MMSYSERR_NOERROR;
       started_ = true;  // before the source starts, so its first bytes are kept
+      dropped_ = 0;
     }
   }
   const MMRESULT result = source_->Start();
@@ -119,6 +120,10 @@ void RecordingDevice::Deliver(const void* data, std::size_t bytes) {
   if (closed_ || !started_) return;
   while (bytes > 0 && !queue_.empty()) {
     WAVEHDR* header = queue_.front();
+    if (dropped_ > 0) {  // a gap: said before the buffer after it comes back
+      PostLocked(MM_WIM_DROPPED, static_cast<std::intptr_t>(dropped_), {});
+      dropped_ = 0;
+    }
     const std::size_t count = std::min<std::size_t>(bytes, header->dwBufferLength - front_filled_);
     std::memcpy(header->lpData + front_filled_, from, count);
     front_filled_ += static_cast<DWORD>(count);
@@ -130,6 +135,13 @@ void RecordingDevice::Deliver(const void* data, std::size_t bytes) {
       HandBackLocked(header, header->dwBufferLength);
     }
   }
+  dropped_ += bytes;
+}
+
+void RecordingDevice::Skip(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (closed_ || !started_) return;
+  dropped_ += bytes;
 }
 
 void RecordingDevice::Lose(MMRESULT code, const std::string& text) {

@@ -41,8 +41,12 @@ class RecordingDevice {
   MMRESULT WaitForBuffer(const WAVEHDR* header, std::chrono::milliseconds bound);
 
   // From the source: copies bytes into the queued buffers in order, handing back each full one.
-  // Bytes with no buffer to take them are dropped.
+  // Bytes with no buffer to take them are dropped, and counted: MM_WIM_DROPPED tells the window
+  // of them before the next buffer to be filled comes back.
   void Deliver(const void* data, std::size_t bytes);
+  // From the source: bytes of sound it lost itself (a hole in what the server sent), told as
+  // dropped ones.
+  void Skip(std::size_t bytes);
   // From the source, on any thread: its sound is gone for good (code and text say why). Posts
   // MM_WIM_LOST, then hands back every queued buffer; from then on a buffer added is handed back
   // at once and Start answers code. Only the first call counts; none once closed.
@@ -69,6 +73,7 @@ class RecordingDevice {
   std::unique_ptr<WaveSource> source_;
   std::deque<WAVEHDR*> queue_;
   DWORD front_filled_ = 0;  // bytes already written into queue_.front()
+  std::size_t dropped_ = 0;  // bytes dropped since the last buffer began to fill, not yet told
   bool started_ = false;
   bool closed_ = false;
   MMRESULT lost_ = MMSYSERR_NOERROR;  // why the sound is gone, once it is

@@ -2,11 +2,13 @@
 // the window's thread only, like the rest of the layer.
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "caps_source.h"
 #include "pulse_caps.h"
 #include "wave_audio.h"
 #include "wave_error_text.h"
+#include "wave_sources.h"
 
 namespace {
 
@@ -33,6 +35,15 @@ MMRESULT waveInGetDevCapsA(UINT uDeviceID, WAVEINCAPSA* pwic, UINT cbwic) {
   if (!IsDefaultDevice(uDeviceID)) return MMSYSERR_BADDEVICEID;
   ClearLastWaveFailure();  // only this query's own failure may word its code
   return CapsSourceInUse().InCaps(pwic);
+}
+
+MMRESULT waveInListSources(std::vector<WaveInSource>* sources) {
+  if (sources == nullptr) return MMSYSERR_INVALPARAM;
+  ClearLastWaveFailure();
+  std::vector<WaveInSource> found;
+  const MMRESULT result = CapsSourceInUse().Sources(&found);
+  if (result == MMSYSERR_NOERROR) *sources = std::move(found);
+  return result;
 }
 
 MMRESULT waveOutGetVolume(UINT uDeviceID, DWORD* pdwVolume) {

@@ -3,12 +3,15 @@
 #include <QObject>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "recording_device.h"
 #include "recording_format.h"
 #include "wave_audio.h"
 #include "wave_backend.h"
 #include "wave_error_text.h"
+#include "wave_sources.h"
 
 namespace {
 
@@ -141,4 +144,30 @@ MMRESULT waveInClose(HWAVEIN hwi) { return Driver()->Close(hwi); }
 
 MMRESULT waveInWaitForBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh, DWORD milliseconds) {
   return Driver()->WaitForBuffer(hwi, pwh, cbwh, milliseconds);
+}
+
+namespace {
+
+struct SelectedSource {
+  std::mutex mutex;
+  std::string name;
+};
+
+SelectedSource& Selected() {
+  static SelectedSource selected;
+  return selected;
+}
+
+}  // namespace
+
+void waveInSelectSource(const std::string& name) {
+  SelectedSource& selected = Selected();
+  const std::lock_guard lock(selected.mutex);
+  selected.name = name;
+}
+
+std::string waveInSelectedSource() {
+  SelectedSource& selected = Selected();
+  const std::lock_guard lock(selected.mutex);
+  return selected.name;
 }

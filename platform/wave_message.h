@@ -15,6 +15,10 @@ inline constexpr UINT MM_WIM_DATA = 0x3C0;
 // why. The device hands back every buffer it held at the same moment, and their MM_WIM_DATA come
 // after this one, so the window can end the recording first and take them as a stopped device's.
 inline constexpr UINT MM_WIM_LOST = 0x8001;
+// The layer's own too: the device dropped recorded sound because no buffer was queued to take it
+// (the program fell behind, or was stopped). WParam is the device handle, LParam the number of
+// bytes dropped. It comes before the MM_WIM_DATA of the first buffer recorded after the gap.
+inline constexpr UINT MM_WIM_DROPPED = 0x8002;
 
 struct TMessage {
   UINT Msg = 0;

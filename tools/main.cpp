@@ -10,6 +10,7 @@
 #include "analyse_options.h"
 #include "diagnostics.h"
 #include "live_recording.h"
+#include "recording_sources.h"
 #include "plot_file.h"
 
 namespace {
@@ -34,7 +35,13 @@ int main(int argc, char** argv) {
     std::fputs(VersionText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitInputFailed;
   }
-  if (options.Live) return RunLive(argc, argv, options);
+  if (options.ListDevices) return ListRecordingSources();
+  if (options.Live) {
+    if (!options.Device.empty()) {
+      if (const int status = SelectRecordingSource(options.Device); status != 0) return status;
+    }
+    return RunLive(argc, argv, options);
+  }
   // Before any analysis: a plot that could not be written would waste it.
   std::unique_ptr<PlotFile> plot;
   if (!options.PlotPath.empty()) {

@@ -5,14 +5,17 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "main_window.h"
 #include "own_server.h"
 #include "recording_presenter.h"
+#include "wave_sources.h"
 
 namespace {
 
@@ -76,6 +79,78 @@ TEST_F(LateBlocks, AServerHungPastTenSecondsEndsTheRecordingWithOneBox) {
   EXPECT_EQ(boxes.boxes()[0].text.rfind("The audio server is not answering", 0), 0u)
       << boxes.boxes()[0].text;
   EXPECT_TRUE(Stale()) << Shown();
+}
+
+// Two sources on the window's own server: the default one hears the 440 Hz tone, the other is a
+// sine of 262 Hz. The Input menu lists them by description after "Default input"; the one chosen
+// is kept in the settings and is what Start records. Once it has gone the menu still shows it,
+// as not there, and Start gives one box naming it instead of recording another source.
+TEST(WindowInput, TheChosenSourceIsReadAndOneThatHasGoneIsNamed) {
+  OwnServer server;
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(server.Script("play 440"), 0);
+  const std::string pactl = "PULSE_SERVER='" + server.Server() + "' pactl ";
+  ASSERT_EQ(std::system((pactl + "load-module module-sine-source source_name=sonimet_sine "
+                                 "rate=44100 frequency=262 >/dev/null")
+                            .c_str()),
+            0);
+  setenv("PULSE_SERVER", server.Server().c_str(), 1);
+  std::vector<WaveInSource> sources;
+  ASSERT_EQ(waveInListSources(&sources), MMSYSERR_NOERROR);
+  QString sine;
+  for (const WaveInSource& source : sources) {
+    if (source.Name == "sonimet_sine") sine = QString::fromStdString(source.Description);
+  }
+  ASSERT_FALSE(sine.isEmpty());
+
+  RecordedBoxes boxes;
+  TForm1 form;
+  AppSettings saved;
+  form.SetSettingsSaver([&saved](const AppSettings& settings) { saved = settings; });
+  auto* input = form.findChild<QMenu*>("InputMenu");
+  ASSERT_NE(input, nullptr);
+  const auto entry = [input](const QString& text) -> QAction* {
+    emit input->aboutToShow();  // listed as the menu opens
+    for (QAction* action : input->actions()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  };
+  const auto reads = [&form](const QString& note) {
+    form.Button1Click();
+    EXPECT_NE(form.Capture().Capturing, 0);
+    const bool read = QTest::qWaitFor([&] { return form.NoteLabel->text() == note; }, kBoundMs);
+    form.StopButtonClick();
+    return read;
+  };
+
+  QAction* by_default = entry("Default input");
+  ASSERT_NE(by_default, nullptr);
+  EXPECT_TRUE(by_default->isChecked());
+  EXPECT_EQ(input->actions().front(), by_default);
+  ASSERT_NE(entry(sine), nullptr) << "listed by its description";
+  entry(sine)->trigger();
+  EXPECT_EQ(form.Settings().Input, "sonimet_sine");
+  EXPECT_EQ(saved.Input, "sonimet_sine") << "kept";
+  EXPECT_TRUE(entry(sine)->isChecked());
+  EXPECT_TRUE(reads("C")) << form.NoteLabel->text().toStdString();
+  entry("Default input")->trigger();
+  EXPECT_EQ(saved.Input, "");
+  EXPECT_TRUE(reads("A")) << form.NoteLabel->text().toStdString();
+
+  entry(sine)->trigger();
+  ASSERT_EQ(std::system((pactl + "unload-module module-sine-source >/dev/null").c_str()), 0);
+  QAction* gone = entry("sonimet_sine (not there)");
+  ASSERT_NE(gone, nullptr);
+  EXPECT_TRUE(gone->isChecked());
+  EXPECT_EQ(entry(sine), nullptr);
+  form.Button1Click();
+  EXPECT_EQ(form.Capture().Capturing, 0) << "no other source recorded in its place";
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find("The chosen recording source is not there (sonimet_sine)"),
+            std::string::npos)
+      << boxes.boxes()[0].text;
+  waveInSelectSource("");
 }
 
 }  // namespace

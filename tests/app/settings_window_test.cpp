@@ -31,6 +31,7 @@
 #include "settled_grab.h"
 #include "signals.h"
 #include "temperaments.h"
+#include "wave_sources.h"
 #include "window_fixture.h"
 
 namespace {
@@ -197,6 +198,7 @@ TEST_F(SettingsWindowTest, SettingsAreKeptAcrossARestart) {
   Trigger("Vallotti");
   Trigger("D", true);  // the tonic
   Trigger("Assisted reading");
+  form.ChangeSettings([](AppSettings& s) { s.Input = "alsa_input.usb-mic"; });  // as Input does
   const AppSettings chosen = form.Settings();
   EXPECT_EQ(chosen.Tuning.ReferenceTenths, 4430);
   EXPECT_EQ(chosen.Tuning.Tonic, 2);
@@ -218,6 +220,9 @@ TEST_F(SettingsWindowTest, SettingsAreKeptAcrossARestart) {
   EXPECT_EQ(kept.Tuning.ReferenceTenths, 4430);
   EXPECT_FALSE(kept.Tuning.ShowOctave);
   EXPECT_EQ(second.Settings().Tuning.ReferenceTenths, 4150);
+  EXPECT_EQ(waveInSelectedSource(), "alsa_input.usb-mic") << "the next Start records from it";
+  second.RestoreDefaults();
+  EXPECT_EQ(waveInSelectedSource(), "") << "the default input again";
 }
 
 // Every temperament of the menu is kept under its own name, and a new run reads it back.

@@ -43,6 +43,29 @@ TEST_F(CaptureCycleTest, StartArmsBothBuffersAndRecords) {
                                       "waveInPrepareHeader", "waveInAddBuffer", "waveInStart"}));
 }
 
+// A gap the device tells of (in bytes) reaches the owner in samples: only the recording's own
+// device's, and only while it records.
+TEST_F(CaptureCycleTest, DroppedSoundReachesTheOwnerInSamples) {
+  const auto post = [this](std::uintptr_t device, std::intptr_t bytes) {
+    TMessage message;
+    message.Msg = MM_WIM_DROPPED;
+    message.WParam = device;
+    message.LParam = bytes;
+    QCoreApplication::postEvent(capture().MessageTarget(), new WaveMessageEvent(message));
+  };
+  capture().Start();
+  const auto own = reinterpret_cast<std::uintptr_t>(capture().WaveIn);
+  post(own, 3200);
+  post(own + 0x10, 500);  // another device's
+  window.DeliverPosted();
+  EXPECT_EQ(window.dropped, std::vector<std::int64_t>{1600});
+  EXPECT_TRUE(window.shown.empty()) << "a gap is no block";
+  capture().Stop();
+  post(own, 800);
+  window.DeliverPosted();
+  EXPECT_EQ(window.dropped, std::vector<std::int64_t>{1600});
+}
+
 TEST_F(CaptureCycleTest, EachBlockIsShownAnalysedAndQueuedAgain) {
   const auto signal = testsig::SineSignal(440.0, 10000.0);
   wave.SetSignal(signal);

@@ -40,9 +40,16 @@ class CaptureWindow : public QObject, public CaptureEvents {
     if (while_next_failure) std::exchange(while_next_failure, nullptr)();
   }
 
+  void SoundDropped(std::int64_t frames) override { dropped.push_back(frames); }
+
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == WaveMessageEvent::EventType()) {
-      ++(static_cast<WaveMessageEvent*>(e)->Message().Msg == MM_WIM_LOST ? lost_notices : messages);
+      const UINT message = static_cast<WaveMessageEvent*>(e)->Message().Msg;
+      if (message == MM_WIM_LOST) {
+        ++lost_notices;
+      } else if (message == MM_WIM_DATA) {
+        ++messages;
+      }
     }
     return QObject::eventFilter(watched, e);
   }
@@ -57,6 +64,7 @@ class CaptureWindow : public QObject, public CaptureEvents {
   std::function<void()> while_next_failure;  // runs inside the next failure reported, once
   int messages = 0;      // MM_WIM_DATA
   int lost_notices = 0;  // MM_WIM_LOST
+  std::vector<std::int64_t> dropped;  // samples, one entry a gap told
   std::vector<int> capturing_when_lost;  // Capturing as an ending failure came, once per such
   WaveCapture capture{*this};  // last: destroyed first, while the recorders above still exist
 };

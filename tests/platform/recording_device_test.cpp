@@ -92,6 +92,29 @@ TEST_F(DeviceCore, SoundBeforeStartOrWithNoBufferIsDropped) {
   EXPECT_EQ(Byte(0, 0), static_cast<unsigned char>(next)) << "the surplus was dropped";
 }
 
+// Sound with no buffer to take it, and a hole the source reports, are told as dropped, with how
+// many bytes, before the message of the buffer recorded after the gap; none is told when nothing
+// was dropped.
+TEST_F(DeviceCore, DroppedSoundIsToldBeforeTheBufferAfterTheGap) {
+  ASSERT_EQ(device->Start(), MMSYSERR_NOERROR);
+  Feed(2 * kBlockBytes, 1000);
+  Feed(3000, 1000);  // no buffer queued
+  device->Skip(200);
+  buffers.Arm(0);
+  ASSERT_EQ(device->Prepare(&buffers.headers[0]), MMSYSERR_NOERROR);
+  ASSERT_EQ(device->Add(&buffers.headers[0]), MMSYSERR_NOERROR);
+  Feed(kBlockBytes, 4096);
+  DeliverPostedEvents();
+  ASSERT_EQ(window.messages.size(), 4u);
+  EXPECT_EQ(window.messages[0].Msg, MM_WIM_DATA);
+  EXPECT_EQ(window.messages[1].Msg, MM_WIM_DATA);
+  EXPECT_EQ(window.messages[2].Msg, MM_WIM_DROPPED);
+  EXPECT_EQ(window.messages[2].WParam, 0x40u);
+  EXPECT_EQ(window.messages[2].LParam, 3200);
+  EXPECT_EQ(window.messages[3].Msg, MM_WIM_DATA);
+  EXPECT_EQ(window.messages[3].LParam, buffers.Address(0));
+}
+
 TEST_F(DeviceCore, ResetReportsThePartOfABufferAlreadyRecorded) {
   ASSERT_EQ(device->Start(), MMSYSERR_NOERROR);
   Feed(1000, 300);

@@ -345,6 +345,11 @@ TEST(AnalyseErrors, CommandLineMistakesExitTwoWithAHint) {
       {{"--live", "--raw"}, "--raw is for inputs; --live takes none"},
       {{"--duration", "2", "tone.wav"}, "--duration goes with --live"},
       {{"--live", "--duration"}, "--duration needs a number of seconds"},
+      {{"--device", "mic", "tone.wav"}, "--device goes with --live"},
+      {{"--live", "--device"}, "--device needs the name or description of a recording source"},
+      {{"--live", "--device="}, "--device needs the name or description of a recording source"},
+      {{"--list-devices", "tone.wav"}, "--list-devices takes no other input"},
+      {{"--list-devices", "--live"}, "--list-devices takes no other input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

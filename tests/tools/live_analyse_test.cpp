@@ -77,15 +77,30 @@ class SharedServer : public ::testing::Test {
   }
 };
 
-// Every line is the next block, from 0, with its own Time (block × 4096 / 44100): none lost
-// between them, none out of order.
+// Seconds of a JSON line's "Time", or its "Dropped"; -1 when the line has no such key.
+double JsonNumber(const std::string& line, const std::string& key) {
+  const std::size_t at = line.find("\"" + key + "\":");
+  if (at == std::string::npos) return -1;
+  return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
+}
+
+// Every line is the next block, from 0, with its own Time: a block (4096 / 44100 s) after the one
+// before, or where the line says blocks were "Dropped" before it (a machine too loaded to keep
+// up), that much more. None lost unsaid, none out of order.
 void ExpectEveryBlockWithItsTime(const std::vector<std::string>& lines) {
+  const double block = 4096.0 / 44100;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);
-    char time[32];
-    std::snprintf(time, sizeof time, "%.6f", static_cast<double>(i) * 4096 / 44100);
-    ASSERT_EQ(lines[i].rfind("{\"Block\":" + std::to_string(i) + ",\"Time\":" + time + ",", 0), 0u)
-        << lines[i];
+    ASSERT_EQ(lines[i].rfind("{\"Block\":" + std::to_string(i) + ",\"Time\":", 0), 0u) << lines[i];
+    if (i == 0) continue;
+    const double step = JsonNumber(lines[i], "Time") - JsonNumber(lines[i - 1], "Time");
+    const double dropped = JsonNumber(lines[i], "Dropped");
+    if (dropped < 0) {
+      EXPECT_NEAR(step, block, 1e-5) << lines[i];
+    } else {
+      EXPECT_GT(step, dropped * block) << lines[i];
+      EXPECT_LE(step, (dropped + 1) * block + 1e-5) << lines[i];
+    }
   }
 }
 
@@ -294,6 +309,146 @@ TEST_F(SharedServer, OnANarrowTerminalTheLineFitsAndFollowsAResize) {
   }
 }
 
+// The blocks a summary line counts ("live input: 23 blocks, ..."); -1 when there is none.
+long SummaryBlocks(const std::string& text) {
+  const std::size_t at = text.find("live input: ");
+  if (at == std::string::npos) return -1;
+  return std::strtol(text.c_str() + at + 12, nullptr, 10);
+}
+
+// Ctrl-C while the terminal holds output back (stopped, as by Ctrl-S) and readings wait in the
+// queue, and a second ending signal after it, as when the terminal window closes. The terminal
+// takes output again within the second the program waits for a reader that keeps taking it: no
+// reading is reported lost, as many readings are drawn as the summary counts blocks, and the last
+// one stays on screen above the summary.
+TEST_F(SharedServer, InterruptedWithReadingsQueuedOnATerminalWritesThemAll) {
+  LiveTool tool({"--live", "--summary"}, {{"TERM", "xterm"}, {"NO_COLOR", "1"}},
+                LiveTool::Output::kTerminal);
+  const auto reads_a = [](const std::string& out) { return out.find(" Hz  A ") != std::string::npos; };
+  ASSERT_TRUE(tool.WaitForOutput(reads_a, kReadingBound)) << tool.Out() << tool.Err();
+  tool.PauseTerminal(true);
+  std::this_thread::sleep_for(500ms);  // some five readings queue behind the stopped terminal
+  tool.Signal(SIGINT);
+  tool.Signal(SIGHUP);
+  std::this_thread::sleep_for(200ms);
+  tool.PauseTerminal(false);
+  ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Err();
+  EXPECT_EQ(tool.Err(), "");
+
+  const std::string& out = tool.Out();
+  const std::size_t line_end = out.find('\n');
+  ASSERT_NE(line_end, std::string::npos) << out;
+  const std::vector<std::string> drawn = Redraws(out.substr(0, line_end + 1));
+  ASSERT_FALSE(drawn.empty());
+  // A reading, whole (a loaded machine's server may give an unsteady block now and then).
+  EXPECT_NE(drawn.back().find(" Hz  "), std::string::npos) << drawn.back();
+  EXPECT_NE(drawn.back().find("steady"), std::string::npos) << drawn.back();
+  EXPECT_EQ(static_cast<long>(drawn.size()), SummaryBlocks(out.substr(line_end + 1))) << out;
+}
+
+// A terminal that never takes output again: the end waits a second for it, then says how many
+// readings it did not take, and the run fails.
+TEST_F(SharedServer, AReaderThatStopsForGoodIsToldHowManyReadingsWereNotWritten) {
+  LiveTool tool({"--live"}, {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, LiveTool::Output::kTerminal);
+  const auto reads_a = [](const std::string& out) { return out.find(" Hz  A ") != std::string::npos; };
+  ASSERT_TRUE(tool.WaitForOutput(reads_a, kReadingBound)) << tool.Out() << tool.Err();
+  tool.PauseTerminal(true);
+  std::this_thread::sleep_for(500ms);
+  tool.Signal(SIGINT);
+  ASSERT_EQ(tool.WaitForExit(kEndBound), 1) << tool.Err();
+  const std::string err = tool.Err();
+  const std::string start = "sonimet-analyse: ";
+  ASSERT_EQ(err.rfind(start, 0), 0u) << err;
+  const long unwritten = std::strtol(err.c_str() + start.size(), nullptr, 10);
+  EXPECT_GE(unwritten, 1) << err;
+  const std::string end = unwritten == 1
+                              ? " reading was not written: the reader of the output did not take them\n"
+                              : " readings were not written: the reader of the output did not take them\n";
+  EXPECT_EQ(err, start + std::to_string(unwritten) + end);
+}
+
+// The program stopped for 3 s (SIGSTOP) while recording, as a machine under load stops it: the
+// server keeps recording for it meanwhile, more than its two buffers take once it goes on, and
+// what is dropped is told. The lines after a gap say how many blocks were lost before them
+// ("Dropped"), and their Time counts the lost sound, so that times keep to the clock: between two
+// readings as much time passes in their Time as passed while they came.
+TEST_F(SharedServer, AStalledRecordingTellsWhatItLostAndItsTimeFollows) {
+  using Clock = std::chrono::steady_clock;
+  LiveTool tool({"--live", "--json"});
+  const auto first = tool.WaitForLine(JsonNote("A"), kReadingBound);
+  ASSERT_TRUE(first) << tool.Err();
+  const auto first_came = Clock::now();
+  tool.Signal(SIGSTOP);
+  std::this_thread::sleep_for(3s);
+  tool.Signal(SIGCONT);
+  // Lines are read as they come for 3 s more; the last of them is as late as the first was.
+  tool.WaitForLine([](const std::string&) { return false; }, 3000ms);
+  const std::vector<std::string> so_far = Lines(tool.Out());
+  const auto last_came = Clock::now();
+  tool.Signal(SIGINT);
+  ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Err();
+  EXPECT_EQ(tool.Err(), "");
+
+  const std::vector<std::string> lines = Lines(tool.Out());
+  ExpectEveryBlockWithItsTime(lines);
+  double dropped = 0;
+  for (const std::string& line : lines) dropped += std::max(0.0, JsonNumber(line, "Dropped"));
+  // Much of the 3 s: the buffers took the rest of what the server held, as the program caught up.
+  EXPECT_GE(dropped * 4096 / 44100, 0.5) << tool.Out();
+  ASSERT_FALSE(so_far.empty());
+  const double in_time = JsonNumber(so_far.back(), "Time") - JsonNumber(*first, "Time");
+  const double on_clock = std::chrono::duration<double>(last_came - first_came).count();
+  EXPECT_NEAR(in_time, on_clock, 0.6) << so_far.back();
+}
+
+// On a terminal whose standard error is the same screen, the loss is told on a line of its own:
+// the reading's line is ended first, and drawn again below the message as recording goes on. The
+// summary counts the loss.
+TEST_F(SharedServer, OnATerminalTheLossIsToldOnALineOfItsOwn) {
+  LiveTool tool({"--live", "--summary"}, {{"TERM", "xterm"}, {"NO_COLOR", "1"}},
+                LiveTool::Output::kTerminalWithErrors);
+  const auto reads_a = [](const std::string& out) { return out.find(" Hz  A ") != std::string::npos; };
+  ASSERT_TRUE(tool.WaitForOutput(reads_a, kReadingBound)) << tool.Out();
+  tool.Signal(SIGSTOP);
+  std::this_thread::sleep_for(3s);
+  tool.Signal(SIGCONT);
+  const std::string told = "sonimet-analyse: lost ";
+  const auto reads_a_after = [&told](const std::string& out) {
+    const std::size_t at = out.rfind(told);
+    return at != std::string::npos && out.find(" Hz  A ", at) != std::string::npos;
+  };
+  ASSERT_TRUE(tool.WaitForOutput(reads_a_after, kReadingBound)) << tool.Out();
+  std::this_thread::sleep_for(1s);  // the catching up is over
+  tool.Signal(SIGINT);
+  ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Out();
+
+  const std::string& out = tool.Out();
+  double lost = 0;
+  for (std::size_t at = out.find(told); at != std::string::npos; at = out.find(told, at + 1)) {
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(out[at - 1], '\n') << out;
+    const std::size_t end = out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string message = out.substr(at, end - at);
+    double seconds = 0;
+    char unit[4] = {};
+    ASSERT_EQ(std::sscanf(message.c_str(), "sonimet-analyse: lost %lf %3s", &seconds, unit), 2)
+        << message;
+    EXPECT_EQ(std::string(unit), "s") << message;
+    lost += seconds;
+    ASSERT_LT(end + 1, out.size());
+    EXPECT_EQ(out[end + 1], '\r') << "the reading is drawn again below the message";
+  }
+  EXPECT_GE(lost, 0.5) << out;
+  const std::size_t summary = out.find("live input: ");
+  ASSERT_NE(summary, std::string::npos) << out;
+  EXPECT_EQ(out[summary - 1], '\n');
+  const std::string summary_line = out.substr(summary, out.find('\n', summary) - summary);
+  const std::size_t lost_at = summary_line.find(", lost ");
+  ASSERT_NE(lost_at, std::string::npos) << summary_line;
+  EXPECT_NEAR(std::strtod(summary_line.c_str() + lost_at + 7, nullptr), lost, 0.3) << summary_line;
+}
+
 TEST(OwnServerLive, NoServerOrNoRecordingDeviceSaysWhyInOneLine) {
   struct Case {
     const char* name;
@@ -367,6 +522,88 @@ TEST(OwnServerLive, AHungServerIsNamed) {
   EXPECT_EQ(tool.Err(),
             "sonimet-analyse: The audio server is not answering (no sound and no reply from it "
             "for 10 s)\n");
+}
+
+// Two sources on one server: the default one hears the 440 Hz tone played into the sink, the
+// other is a sine of 262 Hz. --list-devices names both, with the default marked; --device records
+// from the one named, by its name or its description; an unknown one ends with status 2, naming
+// it and the sources there are.
+TEST(OwnServerLive, TheChosenSourceIsRead) {
+  OwnServer server;
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(server.Script("play 440"), 0);
+  const std::string pactl = "PULSE_SERVER='" + server.Server() + "' pactl ";
+  ASSERT_EQ(std::system((pactl + "load-module module-sine-source source_name=sonimet_sine "
+                                 "rate=44100 frequency=262 >/dev/null")
+                            .c_str()),
+            0);
+  const std::vector<LiveTool::EnvChange> env = {{"PULSE_SERVER", server.Server()}};
+
+  LiveTool list({"--list-devices"}, env);
+  ASSERT_EQ(list.WaitForExit(kEndBound), 0) << list.Err();
+  EXPECT_EQ(list.Err(), "");
+  std::string sine_description;
+  int defaults = 0;
+  for (const std::string& line : Lines(list.Out())) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    ASSERT_GE(fields.size(), 3u) << line;
+    ASSERT_LE(fields.size(), 4u) << line;
+    EXPECT_FALSE(fields[1].empty()) << line;
+    EXPECT_NE(fields[2].find(" Hz"), std::string::npos) << line;
+    if (fields[0] == "sonimet_sine") {
+      EXPECT_EQ(fields[2], "44100 Hz") << line;
+    }
+    if (fields.size() == 4) {
+      EXPECT_EQ(fields[3], "default") << line;
+      EXPECT_EQ(fields[0], "sonimet_source") << line;
+      ++defaults;
+    }
+    if (fields[0] == "sonimet_sine") sine_description = fields[1];
+  }
+  EXPECT_EQ(defaults, 1) << list.Out();
+  ASSERT_FALSE(sine_description.empty()) << list.Out();
+
+  struct Case {
+    std::vector<std::string> device;
+    const char* note;
+    const char* other;  // never read
+  };
+  const Case cases[] = {
+      {{}, "A", "C"},
+      {{"--device", "sonimet_sine"}, "C", "A"},
+      {{"--device=" + sine_description}, "C", "A"},
+      {{"--device", "sonimet_source"}, "A", "C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device.empty() ? "default" : c.device.back());
+    std::vector<std::string> args = {"--live", "--json", "--duration", "1.5"};
+    args.insert(args.end(), c.device.begin(), c.device.end());
+    LiveTool tool(args, env);
+    ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Err();
+    const std::vector<std::string> lines = Lines(tool.Out());
+    ASSERT_FALSE(lines.empty());
+    const auto read = std::count_if(lines.begin(), lines.end(), JsonNote(c.note));
+    EXPECT_GE(read * 2, static_cast<long>(lines.size())) << tool.Out();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), JsonNote(c.other)), 0) << tool.Out();
+  }
+
+  LiveTool unknown({"--live", "--device", "no such source"}, env);
+  ASSERT_EQ(unknown.WaitForExit(kEndBound), 2) << unknown.Err();
+  EXPECT_EQ(unknown.Out(), "");
+  const std::string err = unknown.Err();
+  EXPECT_EQ(err.rfind("sonimet-analyse: no recording source is named 'no such source'; there are:\n",
+                      0),
+            0u)
+      << err;
+  EXPECT_NE(err.find("\n  sonimet_sine\t" + sine_description + "\t44100 Hz\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\n  sonimet_source\t"), std::string::npos) << err;
 }
 
 // The recording stays on the source it began with: a move asked of the server is refused, and a

@@ -61,18 +61,20 @@ LiveTool::LiveTool(const std::vector<std::string>& args, const std::vector<EnvCh
   err_path_ = dir_ + "/err";
 
   int child_out = -1;
-  if (output == Output::kTerminal) {
-    int terminal = -1;
+  const bool terminal = output == Output::kTerminal || output == Output::kTerminalWithErrors;
+  if (terminal) {
+    int side = -1;
     winsize size{};
     size.ws_row = 24;
     size.ws_col = columns;
     // Raw, so the bytes read are the bytes written (no newline turned into CR LF).
     termios mode{};
     cfmakeraw(&mode);
-    if (openpty(&out_fd_, &terminal, nullptr, &mode, &size) != 0) {
+    if (openpty(&out_fd_, &side, nullptr, &mode, &size) != 0) {
       throw std::runtime_error("openpty failed");
     }
-    child_out = terminal;
+    child_out = side;
+    terminal_fd_ = fcntl(side, F_DUPFD_CLOEXEC, 3);
   } else {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -86,9 +88,13 @@ LiveTool::LiveTool(const std::vector<std::string>& args, const std::vector<EnvCh
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, child_out, STDOUT_FILENO);
+  if (output == Output::kTerminalWithErrors) {
+    posix_spawn_file_actions_adddup2(&actions, child_out, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addclose(&actions, child_out);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> argv_text = {program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<std::string> env_text = Environment(env);
@@ -105,6 +111,7 @@ LiveTool::~LiveTool() {
     waitpid(pid_, nullptr, 0);
   }
   if (out_fd_ >= 0) close(out_fd_);
+  if (terminal_fd_ >= 0) close(terminal_fd_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
@@ -166,6 +173,10 @@ void LiveTool::CloseOutput() {
   out_fd_ = -1;
 }
 
+void LiveTool::PauseTerminal(bool paused) {
+  if (terminal_fd_ >= 0) tcflow(terminal_fd_, paused ? TCOOFF : TCOON);
+}
+
 std::optional<int> LiveTool::WaitForExit(std::chrono::milliseconds bound) {
   const auto deadline = Clock::now() + bound;
   while (!status_) {
@@ -173,6 +184,9 @@ std::optional<int> LiveTool::WaitForExit(std::chrono::milliseconds bound) {
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      // The terminal's last other holder: what the program left is read to its end.
+      if (terminal_fd_ >= 0) close(terminal_fd_);
+      terminal_fd_ = -1;
       break;
     }
     if (Clock::now() >= deadline) return std::nullopt;

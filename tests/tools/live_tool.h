@@ -15,7 +15,9 @@
 class LiveTool {
  public:
   // kSmallPipe: a pipe of one page, which a reader that stops reading fills after a few lines.
-  enum class Output { kPipe, kTerminal, kSmallPipe };
+  // kTerminalWithErrors: standard error goes to the terminal too, as in a shell, and so into
+  // Out() where it lands among the lines.
+  enum class Output { kPipe, kTerminal, kSmallPipe, kTerminalWithErrors };
   // name and value; no value removes the variable
   using EnvChange = std::pair<std::string, std::optional<std::string>>;
 
@@ -38,6 +40,9 @@ class LiveTool {
   // The terminal takes a new width and tells the program, as a terminal window does.
   void Resize(unsigned short columns);
   void CloseOutput();  // as a reader that goes away (`| head`)
+  // The terminal stops taking output, as after Ctrl-S, or takes it again, as after Ctrl-Q: the
+  // program's writes wait meanwhile.
+  void PauseTerminal(bool paused);
 
   // The exit status (the signal number, negated, when it did not exit); nothing when the program
   // is still running at the bound. Output is read meanwhile, so the program never blocks on it.
@@ -51,6 +56,7 @@ class LiveTool {
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
+  int terminal_fd_ = -1;  // the program's side of the terminal, for its flow control
   std::string err_path_;
   std::string dir_;
   std::string out_;

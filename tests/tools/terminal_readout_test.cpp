@@ -55,6 +55,22 @@ TEST(TerminalReadout, ColourOnlyOnATerminalThatHasItAndWithoutNoColor) {
   }
 }
 
+// A message is written on the fresh line Finish leaves; Restore then draws the last reading again
+// below it, whole (nothing of the line above to cover), and only once, and never before a block.
+TEST(TerminalReadout, RestoreDrawsTheLastLineAgainBelowAMessage) {
+  const BlockAnalysis a440 = AnalyseBlock(testsig::Sine(440, 8000));
+  TerminalReadout dumb(TerminalStyle{false, false});
+  EXPECT_EQ(dumb.Restore(), "") << "nothing drawn yet";
+  dumb.Redraw(AnalyseBlock(testsig::Silence()));
+  const std::string line = dumb.Redraw(a440);  // padded over the longer line before it
+  ASSERT_EQ(line.back(), ' ');
+  EXPECT_EQ(dumb.Restore(), "") << "the line still stands";
+  EXPECT_EQ(dumb.Finish(), "\n");
+  EXPECT_EQ(dumb.Restore(), "\r   440.0 Hz  A   -1%  [--------==|==--------]  steady");
+  EXPECT_EQ(dumb.Restore(), "");
+  EXPECT_EQ(dumb.Finish(), "\n");
+}
+
 TEST(TerminalReadout, EachBlockRedrawsOneLineInPlace) {
   const BlockAnalysis a440 = AnalyseBlock(testsig::Sine(440, 8000));
   const BlockAnalysis a262 = AnalyseBlock(testsig::Sine(262, 8000));

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "block_output.h"
+#include "block_time.h"
 #include "capture_events.h"
 #include "output_writer.h"
 #include "sample_block.h"
@@ -42,6 +43,10 @@ constexpr std::string_view kSummaryName = "live input";
 // 2 s; this long without one, the device has gone away without saying so. It is longer than the
 // audio layer takes to find a hung server (10 s), so that a hung server is named as such.
 constexpr auto kSilenceBound = std::chrono::seconds(15);
+
+// At the end, what the reader has not taken yet is written as long as it keeps taking some: a
+// reader that takes nothing for this long is taken to have stopped.
+constexpr auto kFinishIdle = std::chrono::seconds(1);
 
 // A timer runs a day at most at a time.
 constexpr int kLongestInterval = 24 * 3600 * 1000;
@@ -109,10 +114,15 @@ bool InstallSignalHandlers() {
   return sigaction(SIGPIPE, &ignore, nullptr) == 0;
 }
 
-void SayOnStandardError(std::string_view text) {
+std::string MessageLine(std::string_view text) {
   std::string line = std::string(kToolName) + ": ";
   line.append(text);
   line += '\n';
+  return line;
+}
+
+void SayOnStandardError(std::string_view text) {
+  const std::string line = MessageLine(text);
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
 }
 
@@ -164,7 +174,27 @@ class LiveRecording : public QObject, public CaptureEvents {
 
   void CaptureFailed(const CaptureFailure& failure) override { Fail(failure.text); }
 
+  // Sound the device dropped: the next reading's time counts it and its line says so; on a
+  // terminal, whose line shows no time, a message says it.
+  void SoundDropped(std::int64_t frames) override {
+    if (ended_) return;
+    output_.Lose(frames);
+    if (terminal_) Tell(LostText(frames));
+  }
+
  private:
+  // A message while recording goes on. On a terminal it must not land on the reading's line: it
+  // goes through the writer, after the line has been ended, and the line is drawn again below it.
+  void Tell(std::string_view text) {
+    if (!terminal_) {
+      SayOnStandardError(text);
+      return;
+    }
+    writer_.PushLast(readout_.Finish());
+    writer_.PushMessage(MessageLine(text));
+    if (!ended_) writer_.PushLast(readout_.Restore());
+  }
+
   // The loop ends with the first status set; what comes after it is not shown.
   void End(int status) {
     if (ended_) return;
@@ -215,7 +245,7 @@ class LiveRecording : public QObject, public CaptureEvents {
   std::string failure_;       // the first failure, told once the output is written
   bool overflowing_ = false;  // the writer's queue has been full since the last reading
   // Last: its thread goes first, before anything it calls on.
-  OutputWriter writer_{STDOUT_FILENO, kOutputQueueReadings, [this](int error) {
+  OutputWriter writer_{STDOUT_FILENO, STDERR_FILENO, kOutputQueueReadings, [this](int error) {
                          QMetaObject::invokeMethod(
                              this, [this, error] { WriteFailed(error); }, Qt::QueuedConnection);
                        }};
@@ -290,16 +320,18 @@ int LiveRecording::Run() {
   if (terminal_) last += readout_.Finish();
   if (recording && options_.Summary) output_.AppendSummary(last, kSummaryName);
   if (!last.empty()) writer_.PushLast(std::move(last));
-  // What the reader has not taken yet is written before the end, unless a further signal says
-  // not to wait.
-  const std::size_t unwritten = writer_.Finish(signal_pipe[0]);
+  // What the reader has not taken yet is written before the end; further signals change nothing.
+  const std::size_t unwritten = writer_.Finish(kFinishIdle);
   if (writer_.Dropped() > 0 && failure_.empty()) failure_ = DroppedText();
   if (unwritten > 0 && failure_.empty()) {
     failure_ = std::to_string(unwritten) + (unwritten == 1 ? " reading was" : " readings were") +
                " not written: the reader of the output did not take them";
   }
   if (!failure_.empty()) {
-    SayOnStandardError(failure_);
+    // A terminal whose line the writer could not end gets the message on a line of its own.
+    std::string line = MessageLine(failure_);
+    if (terminal_ && writer_.LineOpen() && isatty(STDERR_FILENO) == 1) line.insert(0, "\n");
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     status_ = kExitFailed;
   }
   return status_;

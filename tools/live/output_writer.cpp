@@ -1,9 +1,9 @@
 #include "output_writer.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -30,8 +30,10 @@ constexpr auto kWakeInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 
-OutputWriter::OutputWriter(int fd, std::size_t most_queued, std::function<void(int)> on_failure)
-    : fd_(fd), most_queued_(most_queued), on_failure_(std::move(on_failure)) {
+OutputWriter::OutputWriter(int fd, int message_fd, std::size_t most_queued,
+                           std::function<void(int)> on_failure)
+    : fd_(fd), message_fd_(message_fd), most_queued_(most_queued),
+      on_failure_(std::move(on_failure)) {
   InstallWakeHandler();
   thread_ = std::thread([this] { Run(); });
 }
@@ -41,25 +43,33 @@ OutputWriter::~OutputWriter() { GiveUp(); }
 bool OutputWriter::Push(std::string text) {
   const std::lock_guard lock(mutex_);
   if (failed_ || give_up_) return true;  // the run is ending: nothing more is wanted
-  if (queue_.size() >= most_queued_) {
+  if (readings_queued_ >= most_queued_) {
     ++dropped_;
     return false;
   }
-  queue_.push_back(std::move(text));
+  queue_.push_back(Item{std::move(text), false, true});
+  ++readings_queued_;
   changed_.notify_all();
   return true;
 }
 
 void OutputWriter::PushLast(std::string text) {
   const std::lock_guard lock(mutex_);
-  if (failed_ || give_up_) return;
-  queue_.push_back(std::move(text));
+  if (failed_ || give_up_ || text.empty()) return;
+  queue_.push_back(Item{std::move(text), false, false});
+  changed_.notify_all();
+}
+
+void OutputWriter::PushMessage(std::string text) {
+  const std::lock_guard lock(mutex_);
+  if (give_up_ || text.empty()) return;
+  queue_.push_back(Item{std::move(text), true, false});
   changed_.notify_all();
 }
 
 bool OutputWriter::Full() const {
   const std::lock_guard lock(mutex_);
-  return queue_.size() >= most_queued_;
+  return readings_queued_ >= most_queued_;
 }
 
 std::size_t OutputWriter::Dropped() const {
@@ -69,7 +79,12 @@ std::size_t OutputWriter::Dropped() const {
 
 std::size_t OutputWriter::Queued() const {
   const std::lock_guard lock(mutex_);
-  return queue_.size();
+  return readings_queued_;
+}
+
+bool OutputWriter::LineOpen() const {
+  const std::lock_guard lock(mutex_);
+  return line_open_;
 }
 
 void OutputWriter::Run() {
@@ -82,24 +97,33 @@ void OutputWriter::Run() {
   for (;;) {
     changed_.wait(lock, [this] { return give_up_ || !queue_.empty(); });
     if (give_up_) return;
-    std::string text = std::move(queue_.front());
+    Item item = std::move(queue_.front());
     queue_.pop_front();
+    if (item.reading) --readings_queued_;
+    // After a failed write to the output only messages are still written.
+    if (failed_ && !item.message) continue;
     writing_ = true;
+    writing_reading_ = item.reading;
     lock.unlock();
-    const bool written = WriteAll(text);
+    const bool written = WriteAll(item.message ? message_fd_ : fd_, item.text);
     lock.lock();
     writing_ = false;
+    writing_reading_ = false;
     changed_.notify_all();
-    if (!written) return;
+    if (!written && give_up_) return;
   }
 }
 
-bool OutputWriter::WriteAll(const std::string& text) {
+bool OutputWriter::WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t written = write(fd_, text.data() + done, text.size() - done);
+    const ssize_t written = write(fd, text.data() + done, text.size() - done);
     if (written >= 0) {
       done += static_cast<std::size_t>(written);
+      const std::lock_guard lock(mutex_);
+      bytes_taken_ += static_cast<std::uint64_t>(written);
+      if (fd == fd_ && written > 0) line_open_ = text[done - 1] != '\n';
+      changed_.notify_all();
       continue;
     }
     const int error = errno;
@@ -107,6 +131,8 @@ bool OutputWriter::WriteAll(const std::string& text) {
       const std::lock_guard lock(mutex_);
       if (give_up_) return false;
       if (error == EINTR) continue;
+      // A message that cannot be written has nowhere else to go; the output's failure ends it.
+      if (fd != fd_) return false;
       failed_ = true;
     }
     on_failure_(error);
@@ -115,24 +141,30 @@ bool OutputWriter::WriteAll(const std::string& text) {
   return true;
 }
 
-std::size_t OutputWriter::Finish(int interrupt) {
+std::size_t OutputWriter::Finish(std::chrono::milliseconds idle) {
   std::unique_lock lock(mutex_);
+  std::uint64_t taken = bytes_taken_;
+  auto last_taken = std::chrono::steady_clock::now();
   for (;;) {
-    if (failed_) break;
     if (queue_.empty() && !writing_) break;
-    lock.unlock();
-    pollfd signalled{interrupt, POLLIN, 0};
-    const bool interrupted = poll(&signalled, 1, static_cast<int>(kWakeInterval.count())) > 0;
-    lock.lock();
-    if (interrupted) break;
+    if (failed_ && std::none_of(queue_.begin(), queue_.end(),
+                                [](const Item& item) { return item.message; })) {
+      break;
+    }
     changed_.wait_for(lock, kWakeInterval);
+    const auto now = std::chrono::steady_clock::now();
+    if (bytes_taken_ != taken) {
+      taken = bytes_taken_;
+      last_taken = now;
+    } else if (now - last_taken >= idle) {
+      break;
+    }
   }
-  const std::size_t left = failed_ ? 0 : queue_.size() + (writing_ ? 1 : 0);
+  const std::size_t left = failed_ ? 0 : readings_queued_ + (writing_reading_ ? 1 : 0);
   lock.unlock();
   GiveUp();
   return left;
 }
-
 void OutputWriter::GiveUp() {
   {
     const std::lock_guard lock(mutex_);

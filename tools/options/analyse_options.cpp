@@ -30,6 +30,8 @@ bool ApplyOption(std::string_view arg, AnalyseOptions& options) {
     options.Notes = true;
   } else if (arg == "--changes") {
     options.Changes = true;
+  } else if (arg == "--list-devices") {
+    options.ListDevices = true;
   } else {
     return false;
   }
@@ -123,6 +125,11 @@ std::string ApplyTuning(int argc, const char* const* argv, int& i, AnalyseOption
 
 // Combinations that cannot be honoured; empty when there is none.
 std::string CheckCombinations(const AnalyseOptions& options) {
+  if (options.ListDevices) {
+    if (options.Live || !options.Inputs.empty()) return "--list-devices takes no other input";
+    return {};
+  }
+  if (!options.Device.empty() && !options.Live) return "--device goes with --live";
   if (options.Live) {
     if (!options.Inputs.empty()) return "--live records the default input and takes no FILE";
     if (options.Raw) return "--raw is for inputs; --live takes none";
@@ -154,6 +161,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     } else if (arg == "--duration" || arg.starts_with("--duration=")) {
       parsed.Error = ApplyDuration(argc, argv, i, parsed.Options);
       if (!parsed.Error.empty()) return parsed;
+    } else if (arg == "--device" || arg.starts_with("--device=")) {
+      if (!OptionValue(argc, argv, i, parsed.Options.Device) || parsed.Options.Device.empty()) {
+        parsed.Error = "--device needs the name or description of a recording source";
+        return parsed;
+      }
     } else if (arg == "--plot" || arg.starts_with("--plot=")) {
       parsed.Error = ApplyPlot(argc, argv, i, parsed.Options);
       if (!parsed.Error.empty()) return parsed;
@@ -167,7 +179,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   }
   if (parsed.Options.Help || parsed.Options.Version) return parsed;
   parsed.Error = CheckCombinations(parsed.Options);
-  if (parsed.Error.empty() && parsed.Options.Inputs.empty() && !parsed.Options.Live) {
+  if (parsed.Error.empty() && parsed.Options.Inputs.empty() && !parsed.Options.Live &&
+      !parsed.Options.ListDevices) {
     parsed.Error = "no input given";
   }
   return parsed;
@@ -186,7 +199,8 @@ std::optional<PlotFormat> PlotFormatOf(std::string_view path) {
 std::string UsageText() {
   return std::string("Usage: ") + kToolName +
          " [options] FILE...\n"
-         "       " + kToolName + " --live [--duration SECONDS] [--changes] [options]\n"
+         "       " + kToolName + " --live [--duration SECONDS] [--changes] [--device NAME] [options]\n"
+         "       " + kToolName + " --list-devices\n"
          "       " + kToolName + " --notes [options] FILE...\n"
          "       " + kToolName + " --plot OUT.svg|OUT.png [--notes] [options] FILE\n"
          "Reads recordings and prints, block by block, the readings of the Sonimet tuner:\n"
@@ -221,6 +235,11 @@ std::string UsageText() {
          "              none, after 3 unread blocks), cents moved by 2 or more, or into or\n"
          "              out of in tune (within 2 cents); with --live on a terminal, each\n"
          "              change on a line of its own instead of one line redrawn\n"
+         "  --device NAME|DESCRIPTION\n"
+         "              with --live: record from that source instead of the default one\n"
+         "  --list-devices\n"
+         "              list the recording sources, one a line: name, description, native\n"
+         "              rate, and \"default\" for the default one (tab-separated)\n"
          "  --notes     one line a held note instead of one a block: start and duration in\n"
          "              seconds, note with octave (C4 is middle C), median cents, spread\n"
          "              (10th to 90th percentile of the cents) and the share of its blocks\n"

@@ -29,6 +29,8 @@ struct AnalyseOptions {
   bool Version = false;
   bool Live = false;       // record the default input instead of reading inputs
   double Duration = 0;     // with Live: seconds to record, 0 for until interrupted
+  std::string Device;      // with Live: the source's name or description; empty for the default
+  bool ListDevices = false;  // list the recording sources instead
   bool Notes = false;      // one line a held note instead of one a block
   bool Changes = false;    // a block's line only when its reading tells something new
   std::string PlotPath;    // with one input: draw its readings into this SVG or PNG file

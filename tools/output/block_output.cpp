@@ -41,9 +41,16 @@ BlockAnalysis BlockOutput::Add(const SampleBlock& block, const BlockAnalysis& ex
   // The flag only in assist mode, so that default output stays as it always was.
   const std::optional<bool> assisted =
       options_.Assist ? std::optional<bool>(reading.Assisted()) : std::nullopt;
-  const std::int64_t number = blocks_++;
-  if (options_.Summary) summary_.Add(analysis, reading.Assisted());
-  last_was_change_ = !options_.Changes || IsChange(analysis);
+  BlockPlace number(blocks_++);
+  lost_frames_ += gap_frames_;
+  number.LostFrames = lost_frames_;
+  number.GapFrames = gap_frames_;
+  if (options_.Summary) {
+    summary_.Add(analysis, reading.Assisted());
+    summary_.Lose(gap_frames_);
+  }
+  gap_frames_ = 0;
+  last_was_change_ = !options_.Changes || IsChange(analysis) || number.GapFrames > 0;
   if (!last_was_change_) return analysis;
   switch (lines_) {
     case Lines::kNone:

@@ -49,6 +49,10 @@ class BlockOutput {
   // With --changes: whether the block just added told something new (its line was written).
   bool LastWasChange() const { return last_was_change_; }
 
+  // Sound a live recording lost before the next block: that block's time counts it, its line
+  // says so, and so does the summary.
+  void Lose(std::int64_t frames) { gap_frames_ += frames; }
+
  private:
   bool IsChange(const BlockAnalysis& analysis);
 
@@ -61,4 +65,6 @@ class BlockOutput {
   ReadingChanges changes_;
   std::int64_t unread_run_ = 0;  // blocks without a steady reading since the last one
   bool last_was_change_ = true;
+  std::int64_t lost_frames_ = 0;  // before the blocks added so far
+  std::int64_t gap_frames_ = 0;   // lost since the last block added
 };

@@ -73,17 +73,18 @@ void CloseObject(std::string& out) {
 
 }  // namespace
 
-void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, std::int64_t block,
+void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, BlockPlace block,
                      const BlockAnalysis& analysis, std::optional<bool> assisted,
                      const OutputNaming& naming) {
   out += '{';
   if (file) AppendStringField(out, "File", *file);
-  AppendIntegerField(out, "Block", block);
+  AppendIntegerField(out, "Block", block.Number);
   char time[32];
-  std::snprintf(time, sizeof time, "%.6f", BlockStartSeconds(block));
+  std::snprintf(time, sizeof time, "%.6f", block.Seconds());
   AppendKey(out, "Time");
   out += time;
   out += ',';
+  if (block.GapFrames > 0) AppendIntegerField(out, "Dropped", block.Dropped());
   AppendIntegerField(out, "LevelAll", analysis.LevelAll);
   AppendIntegerField(out, "LevelCore", analysis.LevelCore);
   AppendIntegerField(out, "Threshold", analysis.Threshold);
@@ -109,6 +110,13 @@ void AppendJsonSummary(std::string& out, std::string_view file, const ReadingSum
   AppendIntegerField(out, "Blocks", summary.Blocks());
   AppendIntegerField(out, "StableBlocks", summary.StableBlocks());
   if (assist) AppendIntegerField(out, "AssistedBlocks", summary.AssistedBlocks());
+  if (summary.LostFrames() > 0) {
+    char lost[32];
+    std::snprintf(lost, sizeof lost, "%.3f", static_cast<double>(summary.LostFrames()) / kSampleRate);
+    AppendKey(out, "LostSeconds");
+    out += lost;
+    out += ',';
+  }
   if (const auto median = summary.MedianFrequency()) {
     AppendKey(out, "MedianFrequency");
     AppendJsonFloat(out, *median);

@@ -17,6 +17,9 @@ class ReadingSummary {
   std::int64_t Blocks() const { return blocks_; }
   std::int64_t StableBlocks() const { return static_cast<std::int64_t>(stable_.size()); }
   std::int64_t AssistedBlocks() const { return assisted_; }
+  // Sound a live recording lost, in samples.
+  void Lose(std::int64_t frames) { lost_frames_ += frames; }
+  std::int64_t LostFrames() const { return lost_frames_; }
 
   // The median of the stable frequencies; for an even count the lower of the two middle ones,
   // so that the median is always a reading some block gave. Nothing when no block was stable.
@@ -25,5 +28,6 @@ class ReadingSummary {
  private:
   std::int64_t blocks_ = 0;
   std::int64_t assisted_ = 0;
+  std::int64_t lost_frames_ = 0;
   std::vector<float> stable_;
 };

@@ -149,5 +149,6 @@ std::string TerminalReadout::Draw(std::string_view prefix) {
   }
   last_width_ = width;
   drawn_ = true;
+  ever_drawn_ = true;
   return line;
 }

@@ -49,6 +49,14 @@ class TerminalReadout {
     return drawn ? "\n" : "";
   }
 
+  // The last line drawn again, on the fresh line that Finish left once something else has been
+  // written there; nothing before the first block.
+  std::string Restore() {
+    if (!ever_drawn_ || drawn_) return "";
+    last_width_ = 0;
+    return Draw("\r");
+  }
+
  private:
   struct Shown {  // what the last line showed
     float Frequency = 0;
@@ -65,4 +73,5 @@ class TerminalReadout {
   std::int32_t meter_cents_ = 0;  // like the window's meter, it stays put on an unsteady block
   std::size_t last_width_ = 0;    // visible characters of the previous line
   bool drawn_ = false;
+  bool ever_drawn_ = false;
 };

@@ -34,7 +34,7 @@ std::string TableHeader(bool assisted_column) {
   return header;
 }
 
-void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& analysis,
+void AppendTableRow(std::string& out, BlockPlace block, const BlockAnalysis& analysis,
                     std::optional<bool> assisted, const OutputNaming& naming) {
   NoteReading note{"-", 0, "-"};
   if (analysis.Stable) {
@@ -42,9 +42,10 @@ void AppendTableRow(std::string& out, std::int64_t block, const BlockAnalysis& a
     note = reading.Note;
     note.NoteName = NoteWithOctave(reading, naming.Naming.Settings());
   }
+  if (block.GapFrames > 0) out += LostText(block.GapFrames) + "\n";
   char line[160];
-  std::snprintf(line, sizeof line, kRowLayout, static_cast<long long>(block),
-                BlockStartSeconds(block), FrequencyText(analysis.Frequency).c_str(),
+  std::snprintf(line, sizeof line, kRowLayout, static_cast<long long>(block.Number),
+                block.Seconds(), FrequencyText(analysis.Frequency).c_str(),
                 YesNo(analysis.Stable), note.NoteName.c_str(), note.CentsText.c_str(),
                 YesNo(analysis.Overload), static_cast<int>(analysis.LevelAll));
   out += line;
@@ -67,5 +68,6 @@ void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSum
   } else {
     out += ", no median";
   }
+  if (summary.LostFrames() > 0) out += ", " + LostText(summary.LostFrames());
   out += '\n';
 }
