@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include "instrument_file.h"
 #include "scala_file.h"
 
 namespace {
@@ -52,6 +53,19 @@ AppSettings LoadSettings(std::string* problem) {
     tuning.Temper = *value;
   }
   settings.Assisted = store.value("reading/assisted", false).toBool();
+  // A built-in by its name, or a file of strings read afresh.
+  const std::string instrument = Text(store, "instrument/name", "");
+  if (instrument == "file") {
+    const InstrumentResult strings = ReadInstrumentFile(Text(store, "instrument/file", ""));
+    if (strings.Value) {
+      settings.Strings = strings.Value;
+    } else {
+      note("the file of strings is left aside: " + strings.Error);
+    }
+  } else if (!instrument.empty()) {
+    settings.Strings = FindInstrument(instrument);
+    if (!settings.Strings) note("the instrument '" + instrument + "' is not one the tuner knows");
+  }
   if (problem != nullptr) *problem = trouble;
   return settings;
 }
@@ -69,6 +83,13 @@ void SaveSettings(const AppSettings& settings) {
                  QString::fromStdString(std::string(TemperamentKey(tuning.Temper))));
   store.setValue("tuning/scala", QString::fromStdString(tuning.ScalaScale.Name));
   store.setValue("reading/assisted", settings.Assisted);
+  const bool built_in = settings.Strings && FindInstrument(settings.Strings->Name) == settings.Strings;
+  store.setValue("instrument/name",
+                 QString::fromStdString(!settings.Strings ? std::string()
+                                        : built_in        ? settings.Strings->Name
+                                                          : std::string("file")));
+  store.setValue("instrument/file", QString::fromStdString(
+                                        settings.Strings && !built_in ? settings.Strings->Name : ""));
   store.sync();
 }
 

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 
+#include "instruments.h"
 #include "tuning_settings.h"
 
 struct AppSettings {
   TuningSettings Tuning;
   bool Assisted = false;  // assisted reading
+  std::optional<Instrument> Strings;  // the instrument tuned string by string; none: Chromatic
 
   friend bool operator==(const AppSettings&, const AppSettings&) = default;
   bool IsDefault() const { return *this == AppSettings{}; }

@@ -27,6 +27,7 @@ class SettingsMenu : public QMenu {
   QAction* Choice(QMenu* menu, QActionGroup* group, const QString& text,
                   const std::function<void(AppSettings&)>& set);
   void ChooseScalaFile();
+  void ChooseInstrumentFile();
 
   TForm1& form_;
   QAction* reference_ = nullptr;
@@ -39,4 +40,6 @@ class SettingsMenu : public QMenu {
   std::vector<QAction*> transpositions_;  // Concert, B flat, E flat, F
   std::vector<QAction*> temperaments_;    // in the order of Temperament, without Scala
   std::vector<QAction*> tonics_;          // C .. B
+  std::vector<QAction*> instruments_;     // Chromatic, then the built-ins in their order
+  QAction* instrument_file_ = nullptr;
 };
