@@ -88,6 +88,11 @@ class StringWindowTest : public WindowTest {
     EXPECT_TRUE(analysis.Stable) << hz;
     return static_cast<int>(std::lround(1200 * std::log2(analysis.Frequency / target)));
   }
+  // A key as a user presses it: to the control that has the focus (Start, at first).
+  void Press(Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &form, key);
+  }
   QString SpokenNote() {
     return QAccessible::queryAccessibleInterface(form.NoteLabel)->text(QAccessible::Name);
   }
@@ -125,7 +130,7 @@ TEST_F(StringWindowTest, ChromaticKeepsEveryPixel) {
   ShowTone(110.0, 110.0);
   EXPECT_EQ(form.NoteLabel->text(), "A");
   EXPECT_EQ(form.size(), QSize(466, 258));
-  QTest::keyClick(&form, Qt::Key_1);  // no string to hold
+  Press(Qt::Key_1);  // no string to hold
   EXPECT_FALSE(form.HeldString());
   EXPECT_EQ(SettledGrab(form), designed);
 }
@@ -180,6 +185,7 @@ TEST_F(StringWindowTest, StringRowInEachPalette) {
 TEST_F(StringWindowTest, HeldStringAndTheWayToAStringFarOut) {
   ShowActive();
   Choose("guitar");
+  ASSERT_EQ(QApplication::focusWidget(), form.Button1) << "the focus as designed";
   // G2 lies 300 cents above E2 and 200 below A2.
   int cents = ShowTone(98.0, EqualHz(45));
   EXPECT_EQ(form.NoteLabel->text(), "A2");
@@ -187,7 +193,7 @@ TEST_F(StringWindowTest, HeldStringAndTheWayToAStringFarOut) {
   EXPECT_EQ(form.Strings->Guide()->text(), "A2: 2 semitones flat, tune up");
   EXPECT_EQ(form.TrackBar1->value(), -50) << "the meter at its end";
 
-  QTest::keyClick(&form, Qt::Key_1);
+  Press(Qt::Key_1);
   EXPECT_EQ(form.HeldString(), std::optional<std::size_t>(0));
   EXPECT_TRUE(form.Strings->Button(0)->isChecked());
   cents = ShowTone(98.0, EqualHz(40));
@@ -196,7 +202,7 @@ TEST_F(StringWindowTest, HeldStringAndTheWayToAStringFarOut) {
   EXPECT_EQ(form.Strings->Guide()->text(), "E2: 3 semitones sharp, tune down");
   EXPECT_EQ(form.Strings->Lit(), std::optional<std::size_t>(0));
 
-  QTest::keyClick(&form, Qt::Key_1);
+  Press(Qt::Key_1);
   EXPECT_FALSE(form.HeldString());
   EXPECT_FALSE(form.Strings->Button(0)->isChecked());
 
@@ -207,11 +213,11 @@ TEST_F(StringWindowTest, HeldStringAndTheWayToAStringFarOut) {
   EXPECT_EQ(form.Strings->Guide()->text(), "") << "within half a semitone: no guide";
   QTest::mouseClick(form.Strings->Button(5), Qt::LeftButton);
   EXPECT_FALSE(form.HeldString());
-  QTest::keyClick(&form, Qt::Key_7);  // guitar has six strings
+  Press(Qt::Key_7);  // guitar has six strings
   EXPECT_FALSE(form.HeldString());
 
   // Another instrument lets the held string go.
-  QTest::keyClick(&form, Qt::Key_2);
+  Press(Qt::Key_2);
   Choose("violin");
   EXPECT_FALSE(form.HeldString());
   EXPECT_EQ(form.Strings->Count(), 4u);
