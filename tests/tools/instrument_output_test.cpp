@@ -160,6 +160,7 @@ TEST(InstrumentOutput, AFileOfStringsIsReadAndItsFaultsGetStatusTwo) {
        "--string 'C2': guitar has E2 A2 D3 G3 B3 E4 (or give its number, 1 to 6)"},
       {{"--string", "7", "--instrument", "guitar"}, "--string '7': guitar has"},
       {{"--instrument", "guitar", "--string"}, "--string needs the name of a string"},
+      {{"--instrument", "guitar", "--notes"}, "--instrument goes with the block output"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message);

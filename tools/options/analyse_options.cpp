@@ -180,6 +180,9 @@ std::string CheckCombinations(const AnalyseOptions& options) {
     return "--summary goes with neither --notes nor --plot";
   }
   if (!options.PlotPath.empty() && options.Inputs.size() > 1) return "--plot draws one FILE";
+  if (options.Strings && (options.Notes || !options.PlotPath.empty())) {
+    return "--instrument goes with the block output, --summary and --live, not --notes or --plot";
+  }
   return {};
 }
 
