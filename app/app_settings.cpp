@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <utility>
 
+#include "instrument_file.h"
 #include "scala_file.h"
 #include "temperaments.h"
 
@@ -102,6 +103,21 @@ AppSettings LoadSettings(std::vector<std::string>* fallbacks_out) {
     fallbacks.Add("display/palette", palette, "designed, dark or high-contrast", "designed");
   }
   settings.Input = Text(store, "recording/input", "");
+  // A built-in by its name, or a file of strings read afresh.
+  const std::string instrument = Text(store, "instrument/name", "");
+  if (instrument == "file") {
+    const InstrumentResult strings = ReadInstrumentFile(Text(store, "instrument/file", ""));
+    if (strings.Value) {
+      settings.Strings = strings.Value;
+    } else {
+      fallbacks.AddLine("instrument/file: " + strings.Error + "; Chromatic is used");
+    }
+  } else if (!instrument.empty()) {
+    settings.Strings = FindInstrument(instrument);
+    if (!settings.Strings) {
+      fallbacks.Add("instrument/name", instrument, "an instrument the tuner knows", "Chromatic");
+    }
+  }
   if (fallbacks_out != nullptr) *fallbacks_out = std::move(fallbacks.Lines());
   return settings;
 }
@@ -125,6 +141,13 @@ void SaveSettings(const AppSettings& settings) {
                                         ? "high-contrast"
                                         : "designed");
   store.setValue("recording/input", QString::fromStdString(settings.Input));
+  const bool built_in = settings.Strings && FindInstrument(settings.Strings->Name) == settings.Strings;
+  store.setValue("instrument/name",
+                 QString::fromStdString(!settings.Strings ? std::string()
+                                        : built_in        ? settings.Strings->Name
+                                                          : std::string("file")));
+  store.setValue("instrument/file", QString::fromStdString(
+                                        settings.Strings && !built_in ? settings.Strings->Name : ""));
   store.sync();
 }
 

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "instruments.h"
 #include "tuning_settings.h"
 
 // The window's colours: as designed, or a palette of higher contrast for low vision.
@@ -18,6 +20,7 @@ struct AppSettings {
   bool StatesInWords = false;  // "unsteady" and "too loud" also as words, not by colour alone
   WindowPalette Palette = WindowPalette::Designed;
   std::string Input;      // the recording source by the server's name for it; empty: the default
+  std::optional<Instrument> Strings;  // the instrument tuned string by string; none: Chromatic
 
   friend bool operator==(const AppSettings&, const AppSettings&) = default;
   bool IsDefault() const { return *this == AppSettings{}; }

@@ -1,5 +1,6 @@
 // One analysed block on screen, and the oscilloscope it is traced on.
 #include <QLabel>
+#include <cmath>
 
 #include "frequency_text.h"
 #include "image.h"
@@ -8,6 +9,8 @@
 #include "readout_colours.h"
 #include "readout_speech.h"
 #include "settings_text.h"
+#include "string_match.h"
+#include "string_row.h"
 #include "track_bar.h"
 
 namespace {
@@ -74,6 +77,10 @@ void TForm1::ShowReading(const BlockAnalysis& analysis) {
   SetTextColour(FreqLabel, ShadeOf(ColourOf(StateOf(analysis))));
   ShowStateWord(analysis);
   FreqLabel->setText(QString::fromStdString(FrequencyText(analysis.Frequency)));
+  if (!strings_.empty()) {
+    ShowStringReading(analysis);
+    return;
+  }
 
   if (analysis.Stable) {
     const TunedReading tuned = naming_.Name(analysis.Frequency);
@@ -88,4 +95,26 @@ void TForm1::ShowReading(const BlockAnalysis& analysis) {
     CentLabel->clear();
     SpeakBlock(*this, analysis, nullptr);
   }
+}
+
+void TForm1::ShowStringReading(const BlockAnalysis& analysis) {
+  if (!analysis.Stable) {
+    NoteLabel->clear();
+    CentLabel->clear();
+    Strings->Light(std::nullopt);
+    Strings->SetGuide(QString());
+    SpeakBlock(*this, analysis, nullptr);
+    return;
+  }
+  // The string, not the nearest note: a string far out of tune is named with the way to it.
+  const StringReading reading = MatchString(strings_, held_, analysis.Frequency);
+  const std::string& name = strings_[reading.Index].Name;
+  const int cents = static_cast<int>(std::lround(reading.Cents));
+  ShowNoteText(StringCaption(name));
+  CentLabel->setText(QString::fromStdString(FormatCents(cents)));
+  TrackBar1->ShowReading(cents);  // beyond +-50 at the end
+  Strings->Light(reading.Index);
+  Strings->SetGuide(reading.FarOut() ? QString::fromStdString(FarOutGuide(name, reading.Cents))
+                                     : QString());
+  SpeakString(*this, analysis, StringWords(name), cents);
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "block_analysis.h"
 #include "held_notes.h"
 #include "capture_events.h"
+#include "instruments.h"
 #include "sample_block.h"
 #include "tuned_naming.h"
 #include "wave_capture.h"
@@ -25,6 +27,7 @@ class QMenu;
 class QPushButton;
 class PitchHistoryWindow;
 class SettingsMenu;
+class StringRow;
 class TImage;
 class TShape;
 class TTrackBar;
@@ -92,6 +95,15 @@ class TForm1 : public QWidget, public CaptureEvents {
   // the frequency's colour says; hidden otherwise.
   QLabel* StateLabel = nullptr;
 
+  // With an instrument chosen, its strings under the readouts (the window grows to show them);
+  // the note readout then names the string a reading belongs to and the cents are to its target.
+  StringRow* Strings = nullptr;
+  // Holds the string (its index in the set), or lets it go when it is held already: every
+  // reading is then measured from it, however far off. A click on its button or the keys 1 to 9
+  // and 0 (the tenth) do the same.
+  void HoldString(std::size_t index);
+  std::optional<std::size_t> HeldString() const { return held_; }
+
   // Opens the pitch history window (made on first use), or raises it when it is open already.
   // While it is open it gets the reading of every block shown here.
   void ShowPitchHistory();
@@ -114,12 +126,15 @@ class TForm1 : public QWidget, public CaptureEvents {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;  // the buttons' keys
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;  // 1 to 9 and 0 hold a string
 
  private:
   void CreateControls();
   void SetTabOrder();
   void DrawTrace(const SampleBlock& block, int scale);
   void ShowReading(const BlockAnalysis& analysis);  // the readouts and the meter
+  void ShowStringReading(const BlockAnalysis& analysis);  // ... with an instrument chosen
+  void ApplyInstrument();  // the string row and the window's height from settings_
   void CreateSettingsControls();
   void ApplySettings();  // naming, indicator and note panel from settings_
   void ShowNoteText(const QString& text);  // fitted to the note panel
@@ -138,6 +153,9 @@ class TForm1 : public QWidget, public CaptureEvents {
   AppSettings settings_;  // what is in use
   std::function<void(const AppSettings&)> saver_;
   TunedNaming naming_;
+  std::optional<Instrument> instrument_;      // the one whose strings are shown
+  std::vector<InstrumentString> strings_;     // its strings' targets under the tuning settings
+  std::optional<std::size_t> held_;
   SettingsMenu* menu_ = nullptr;
   PitchHistoryWindow* history_ = nullptr;  // a child of the window, so it goes with it
   // Runs out when no block has come for a second past its due time (a server that has stopped

@@ -168,6 +168,16 @@ void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const TunedReading*
   }
 }
 
+void SpeakString(TForm1& form, const BlockAnalysis& analysis, const QString& string_words,
+                 int cents) {
+  SetName(form.FreqLabel, FrequencySpeech(form.FreqLabel->text(), analysis));
+  const QString string = QStringLiteral("string ") + string_words;
+  SetName(form.NoteLabel, QStringLiteral("String %1, %2").arg(string_words, CentsSpeech(cents)));
+  SetName(form.CentLabel, CentsSpeech(cents));
+  MeterWords(form, true, CentsSpeech(cents));
+  if (ReadoutAnnouncer* announcer = Announcer(form)) announcer->Block(analysis, string, cents);
+}
+
 void SpeakRecording(TForm1& form, bool recording) {
   if (!recording) {
     // The last reading stays on screen; its words say it is no longer live.

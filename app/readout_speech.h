@@ -39,6 +39,10 @@ void DescribeControls(TForm1& form);
 // reading is stable (reading is null when it is not), its note named as the form's tuning settings
 // name it; the focused readout's phrase, if one is due.
 void SpeakBlock(TForm1& form, const BlockAnalysis& analysis, const TunedReading* reading);
+// The same for a reading measured from a string: "String A 2, 3 cents flat" for the note readout,
+// "string A 2, 3 cents flat" for the focused readout; string_words as StringWords says them.
+void SpeakString(TForm1& form, const BlockAnalysis& analysis, const QString& string_words,
+                 int cents);
 // The recording started or ended: no readout claims a steady reading once it has ended.
 void SpeakRecording(TForm1& form, bool recording);
 

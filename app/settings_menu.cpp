@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "menu_item_accessible.h"
 #include "message_box.h"
+#include "instrument_file.h"
 #include "reference_dialog.h"
 #include "scala_file.h"
 #include "settings_text.h"
@@ -84,6 +85,26 @@ SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
     tonics_.push_back(Choice(tonic_menu_, tonic_group, QString(),
                              [note](AppSettings& s) { s.Tuning.Tonic = note; }));
   }
+
+  // Chromatic is the tuner as designed; an instrument shows its strings under the readouts.
+  QMenu* instrument = addMenu(QStringLiteral("&Instrument"));
+  instrument->setObjectName("InstrumentMenu");
+  auto* instrument_group = new QActionGroup(this);
+  instruments_.push_back(Choice(instrument, instrument_group, QStringLiteral("&Chromatic"),
+                                [](AppSettings& s) { s.Strings.reset(); }));
+  instrument->addSeparator();
+  for (const Instrument& built_in : BuiltInInstruments()) {
+    instruments_.push_back(Choice(
+        instrument, instrument_group,
+        QStringLiteral("%1  (%2)").arg(QString::fromStdString(built_in.Name),
+                                       QString::fromStdString(StringsText(built_in))),
+        [name = built_in.Name](AppSettings& s) { s.Strings = FindInstrument(name); }));
+  }
+  instrument->addSeparator();
+  instrument_file_ = instrument->addAction(QStringLiteral("From &file…"));
+  instrument_file_->setCheckable(true);
+  instrument_group->addAction(instrument_file_);
+  connect(instrument_file_, &QAction::triggered, this, [this] { ChooseInstrumentFile(); });
 
   addSeparator();
   assisted_ = Check(this, QStringLiteral("&Assisted reading"),
@@ -163,6 +184,18 @@ void SettingsMenu::Show(const AppSettings& settings) {
     action->setText(QStringLiteral("&") + NoteCaption(note, tuning.Names));
     action->setChecked(note == tuning.Tonic);
   }
+  const std::vector<Instrument>& built_ins = BuiltInInstruments();
+  bool from_file = settings.Strings.has_value();
+  instruments_[0]->setChecked(!settings.Strings);
+  for (std::size_t i = 0; i < built_ins.size(); ++i) {
+    const bool chosen = settings.Strings == built_ins[i];
+    instruments_[i + 1]->setChecked(chosen);
+    if (chosen) from_file = false;
+  }
+  instrument_file_->setChecked(from_file);
+  instrument_file_->setText(from_file ? QStringLiteral("From &file (%1)…")
+                                            .arg(QString::fromStdString(settings.Strings->Name))
+                                      : QStringLiteral("From &file…"));
 }
 
 QAction* SettingsMenu::AddViewAction(const QString& text, const std::function<void()>& triggered) {
@@ -218,6 +251,24 @@ void SettingsMenu::ChooseScalaFile() {
       s.Tuning.Temper = Temperament::Scala;
       s.Tuning.ScalaScale = *scale.Value;
     });
+  });
+  dialog->open();
+}
+
+void SettingsMenu::ChooseInstrumentFile() {
+  Show(form_.Settings());  // the check stays where it was until a set is read
+  auto* dialog = new QFileDialog(&form_, QStringLiteral("File of strings"), QString(),
+                                 QStringLiteral("Strings, one a line (*.txt);;All files (*)"));
+  dialog->setObjectName("InstrumentFileDialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  connect(dialog, &QFileDialog::fileSelected, &form_, [this](const QString& path) {
+    const InstrumentResult strings = ReadInstrumentFile(path.toStdString());
+    if (!strings.Value) {
+      MessageBoxA(nullptr, strings.Error.c_str(), "File of strings", MB_OK | MB_ICONWARNING);
+      return;
+    }
+    form_.ChangeSettings([&strings](AppSettings& s) { s.Strings = strings.Value; });
   });
   dialog->open();
 }

@@ -29,6 +29,7 @@ class SettingsMenu : public QMenu {
   void ChooseScalaFile();
   // The sources there are now, each by its description, after "Default input".
   void ListInputs();
+  void ChooseInstrumentFile();
 
   TForm1& form_;
   QAction* reference_ = nullptr;
@@ -44,4 +45,6 @@ class SettingsMenu : public QMenu {
   std::vector<QAction*> temperaments_;    // in the order of Temperament, without Scala
   std::vector<QAction*> tonics_;          // C .. B
   std::vector<QAction*> palettes_;        // Designed, Dark, High contrast
+  std::vector<QAction*> instruments_;     // Chromatic, then the built-ins in their order
+  QAction* instrument_file_ = nullptr;
 };

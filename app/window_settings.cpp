@@ -2,6 +2,7 @@
 // from the defaults, and the note panel fitted to longer names ("B♭4").
 #include <QContextMenuEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "readout_colours.h"
 #include "settings_menu.h"
 #include "settings_text.h"
+#include "string_row.h"
 #include "wave_sources.h"
 
 namespace {
@@ -22,6 +24,9 @@ namespace {
 // The settings line: small, along the top of the note panel, above the letters' tops.
 constexpr QRect kSettingsLine{10, 17, 221, 12};
 const QColor kSettingsColour{0xFF, 0xD0, 0x40};
+// The client area as designed; an instrument's strings add their row below it.
+constexpr int kFormWidth = 466;
+constexpr int kFormHeight = 258;
 // The note panel as designed, and widened to the left for names longer than two characters.
 constexpr QRect kNoteBox{72, 24, 73, 56};
 constexpr QRect kWideNoteBox{12, 24, 133, 56};
@@ -55,6 +60,8 @@ void TForm1::CreateSettingsControls() {
   palette.setColor(QPalette::WindowText, kStateColour);
   StateLabel->setPalette(palette);
   StateLabel->hide();
+  Strings = new StringRow(this);
+  Strings->OnClicked([this](std::size_t index) { HoldString(index); });
 
   menu_ = new SettingsMenu(*this);
   for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
@@ -111,7 +118,9 @@ void TForm1::TellSettingsFallbacks(const std::vector<std::string>& fallbacks) {
 }
 
 void TForm1::ApplySettings() {
-  if (!(naming_.Settings() == settings_.Tuning)) naming_ = TunedNaming(settings_.Tuning);
+  const bool tuning_changed = !(naming_.Settings() == settings_.Tuning);
+  if (tuning_changed) naming_ = TunedNaming(settings_.Tuning);
+  if (tuning_changed || instrument_ != settings_.Strings) ApplyInstrument();
   // The next Start records from it; a recording under way stays on its source.
   waveInSelectSource(settings_.Input);
   // Shortened, never cut, to fit; the whole of it in the tooltip and for a screen reader.
@@ -203,4 +212,34 @@ void TForm1::ShowNoteText(const QString& text) {
   if (NoteLabel->geometry() != box) NoteLabel->setGeometry(box);
   if (NoteLabel->font() != font) NoteLabel->setFont(font);
   NoteLabel->setText(text);
+}
+
+void TForm1::ApplyInstrument() {
+  if (instrument_ != settings_.Strings) held_.reset();  // another set: its strings are new
+  instrument_ = settings_.Strings;
+  strings_ = instrument_ ? StringTargets(*instrument_, settings_.Tuning)
+                         : std::vector<InstrumentString>{};
+  Strings->SetStrings(strings_);
+  Strings->SetHeld(held_);
+  Strings->setVisible(!strings_.empty());
+  setFixedSize(kFormWidth, strings_.empty() ? kFormHeight : kStringRowTop + kStringRowHeight);
+}
+
+void TForm1::HoldString(std::size_t index) {
+  if (index >= strings_.size()) return;
+  held_ = held_ == index ? std::nullopt : std::optional<std::size_t>(index);
+  Strings->SetHeld(held_);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9 &&
+                     (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (!digit || strings_.empty()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  // 1 is the first string, 0 the tenth.
+  HoldString(key == Qt::Key_0 ? 9 : static_cast<std::size_t>(key - Qt::Key_1));
+  event->accept();
 }

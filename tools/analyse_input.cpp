@@ -50,7 +50,7 @@ bool AnalyseInput(const std::string& name, const AnalyseOptions& options, Output
       if (context.TablePrinted) text += '\n';
       text += DisplayName(name) + ":\n";
     }
-    text += TableHeader(options.Assist);
+    text += TableHeader(options.Assist, options.Strings.has_value());
     context.TablePrinted = true;
   }
   BlockOutput output(options, lines,

@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitInputFailed;
   }
+  if (options.ListInstruments) {
+    std::fputs(InstrumentListText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitInputFailed;
+  }
   if (options.Version) {
     std::fputs(VersionText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitInputFailed;

@@ -135,7 +135,8 @@ class LiveRecording : public QObject, public CaptureEvents {
         terminal_(options.Format == OutputFormat::kTable && isatty(STDOUT_FILENO) == 1),
         output_(options, terminal_ ? BlockOutput::Lines::kNone : BlockOutput::LinesFor(options),
                 std::nullopt),
-        readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR")), options.Tuning),
+        readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR")),
+                 OutputNamingFor(options)),
         capture_(*this) {
     silence_.setSingleShot(true);
     QObject::connect(&silence_, &QTimer::timeout, this, [this] {
@@ -258,7 +259,7 @@ int LiveRecording::Run() {
 
   if (!ended_) {
     if (!terminal_ && BlockOutput::LinesFor(options_) == BlockOutput::Lines::kTable) {
-      writer_.Push(TableHeader(options_.Assist));
+      writer_.Push(TableHeader(options_.Assist, options_.Strings.has_value()));
     }
     silence_.start(kSilenceBound);
     QTimer duration;

@@ -1,11 +1,14 @@
 #include "analyse_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "sonimet_version.h"
+#include "instrument_file.h"
 #include "tuning_options.h"
 
 namespace {
@@ -32,6 +35,8 @@ bool ApplyOption(std::string_view arg, AnalyseOptions& options) {
     options.Changes = true;
   } else if (arg == "--list-devices") {
     options.ListDevices = true;
+  } else if (arg == "--list-instruments") {
+    options.ListInstruments = true;
   } else {
     return false;
   }
@@ -123,6 +128,49 @@ std::string ApplyTuning(int argc, const char* const* argv, int& i, AnalyseOption
   return ApplyTuningOption(options.Tuning, name, value);
 }
 
+// "--instrument NAME|FILE": a built-in set or a file of strings.
+std::string ApplyInstrument(int argc, const char* const* argv, int& i, AnalyseOptions& options) {
+  std::string value;
+  if (!OptionValue(argc, argv, i, value) || value.empty()) {
+    return "--instrument needs an instrument's name or a file of strings";
+  }
+  InstrumentResult instrument = LoadInstrument(value);
+  if (!instrument.Value) return "--instrument: " + instrument.Error;
+  options.Strings = std::move(instrument.Value);
+  return {};
+}
+
+// "--string NAME": a string of the instrument by the name its set gives it (in either case),
+// or by its number, 1 for the first.
+std::string ResolveHeldString(const std::string& name, AnalyseOptions& options) {
+  if (!options.Strings) return "--string goes with --instrument";
+  const std::vector<StringNote>& strings = options.Strings->Strings;
+  const auto same = [&name](const std::string& other) {
+    return other.size() == name.size() &&
+           std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  for (std::size_t s = 0; s < strings.size(); ++s) {
+    if (same(strings[s].Name)) {
+      options.HeldString = s;
+      return {};
+    }
+  }
+  if (!name.empty() && name.size() <= 2 &&
+      name.find_first_not_of("0123456789") == std::string::npos) {
+    const std::size_t number = std::stoul(name);
+    if (number >= 1 && number <= strings.size()) {
+      options.HeldString = number - 1;
+      return {};
+    }
+  }
+  return "--string '" + name + "': " + options.Strings->Name + " has " +
+         StringsText(*options.Strings) + " (or give its number, 1 to " +
+         std::to_string(strings.size()) + ")";
+}
+
 // Combinations that cannot be honoured; empty when there is none.
 std::string CheckCombinations(const AnalyseOptions& options) {
   if (options.ListDevices) {
@@ -144,6 +192,9 @@ std::string CheckCombinations(const AnalyseOptions& options) {
     return "--summary goes with neither --notes nor --plot";
   }
   if (!options.PlotPath.empty() && options.Inputs.size() > 1) return "--plot draws one FILE";
+  if (options.Strings && (options.Notes || !options.PlotPath.empty())) {
+    return "--instrument goes with the block output, --summary and --live, not --notes or --plot";
+  }
   return {};
 }
 
@@ -152,6 +203,8 @@ std::string CheckCombinations(const AnalyseOptions& options) {
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
   ParsedOptions parsed;
   bool options_ended = false;
+  std::string held_string;  // resolved once the instrument is known, wherever it stands
+  bool string_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (options_ended || arg == "-" || !arg.starts_with("-")) {
@@ -169,6 +222,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     } else if (arg == "--plot" || arg.starts_with("--plot=")) {
       parsed.Error = ApplyPlot(argc, argv, i, parsed.Options);
       if (!parsed.Error.empty()) return parsed;
+    } else if (arg == "--instrument" || arg.starts_with("--instrument=")) {
+      parsed.Error = ApplyInstrument(argc, argv, i, parsed.Options);
+      if (!parsed.Error.empty()) return parsed;
+    } else if (arg == "--string" || arg.starts_with("--string=")) {
+      if (!OptionValue(argc, argv, i, held_string)) {
+        parsed.Error = "--string needs the name of a string";
+        return parsed;
+      }
+      string_given = true;
     } else if (TuningOptionKind(arg.substr(0, arg.find('='))) != TuningOption::None) {
       parsed.Error = ApplyTuning(argc, argv, i, parsed.Options);
       if (!parsed.Error.empty()) return parsed;
@@ -177,7 +239,13 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       return parsed;
     }
   }
-  if (parsed.Options.Help || parsed.Options.Version) return parsed;
+  if (parsed.Options.Help || parsed.Options.Version || parsed.Options.ListInstruments) {
+    return parsed;
+  }
+  if (string_given) {
+    parsed.Error = ResolveHeldString(held_string, parsed.Options);
+    if (!parsed.Error.empty()) return parsed;
+  }
   parsed.Error = CheckCombinations(parsed.Options);
   if (parsed.Error.empty() && parsed.Options.Inputs.empty() && !parsed.Options.Live &&
       !parsed.Options.ListDevices) {
@@ -252,6 +320,21 @@ std::string UsageText() {
          "              cents from the nearest note below it; with --assist the assisted\n"
          "              readings are drawn as hollow points\n"
          "\n"
+         "Instruments, for files and --live:\n"
+         "  --instrument NAME|FILE\n"
+         "              match each steady reading to the nearest string of a built-in\n"
+         "              instrument (see --list-instruments) or of FILE, one string a line\n"
+         "              as a note (D#3, C4 is middle C) or in Hz, '#' starting a comment;\n"
+         "              adds \"String\" and \"StringCents\" (cents from its target, one\n"
+         "              decimal) to --json, a column to the table and a field to --live,\n"
+         "              and \"StringGuide\" when the reading is more than 50 cents from it;\n"
+         "              the tuning options below apply to strings written as notes\n"
+         "  --string NAME\n"
+         "              measure every reading from this string (its name, or its number\n"
+         "              from 1), however far off: for tuning a slack string up\n"
+         "  --list-instruments\n"
+         "              print the built-in instruments with their strings and exit\n"
+         "\n"
          "Tuning options, for files and --live:\n" +
          TuningOptionsUsage() +
          "  With any of them, --json adds \"TargetFrequency\" (the Hz of the note's target);\n"
@@ -268,6 +351,16 @@ std::string UsageText() {
          "Exit status: 0 when every input was analysed (or a live recording was ended by a\n"
          "signal, by --duration or by the reader closing the output), 1 when an input or the\n"
          "recording failed, 2 when the command line is wrong.\n";
+}
+
+std::string InstrumentListText() {
+  std::string text;
+  for (const Instrument& instrument : BuiltInInstruments()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%-22s", instrument.Name.c_str());
+    text += name + StringsText(instrument) + "\n";
+  }
+  return text;
 }
 
 std::string VersionText() {

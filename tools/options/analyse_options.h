@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "instruments.h"
 #include "tuning_settings.h"
 
 inline constexpr const char* kToolName = "sonimet-analyse";
@@ -37,6 +38,9 @@ struct AnalyseOptions {
   std::vector<std::string> Inputs;  // "-" is standard input
   TuningSettings Tuning;    // how notes are named
   bool TuningGiven = false;  // a tuning option was given
+  bool ListInstruments = false;       // print the built-in instruments and exit
+  std::optional<Instrument> Strings;  // --instrument: readings are matched to its strings
+  std::optional<std::size_t> HeldString;  // --string: the one string every reading is measured to
 };
 
 struct ParsedOptions {
@@ -52,4 +56,6 @@ enum class PlotFormat { kSvg, kPng };
 std::optional<PlotFormat> PlotFormatOf(std::string_view path);
 
 std::string UsageText();
+// One line a built-in instrument: its name and its strings.
+std::string InstrumentListText();
 std::string VersionText();

@@ -28,7 +28,7 @@ BlockOutput::BlockOutput(const AnalyseOptions& options, Lines lines,
     : options_(options),
       lines_(lines),
       file_(std::move(file)),
-      naming_{TunedNaming(options.Tuning), options.TuningGiven} {}
+      naming_(OutputNamingFor(options)) {}
 
 BlockAnalysis BlockOutput::Add(const SampleBlock& block, std::string& out) {
   return Add(block, AnalyseBlock(block), out);

@@ -53,6 +53,16 @@ void AppendNoteFields(std::string& out, float frequency, const OutputNaming& nam
     out.append(text, result.ptr);
     out += ',';
   }
+  if (const std::optional<StringReading> string = naming.StringOf(frequency)) {
+    const std::string& name = naming.Strings[string->Index].Name;
+    AppendStringField(out, "String", name);
+    // One decimal, as a JSON number: no plus sign.
+    const std::string cents = StringCentsText(string->Cents);
+    AppendKey(out, "StringCents");
+    out += cents[0] == '+' ? cents.substr(1) : cents;
+    out += ',';
+    if (string->FarOut()) AppendStringField(out, "StringGuide", FarOutGuide(name, string->Cents));
+  }
 }
 
 void AppendCrossings(std::string& out, const BlockAnalysis& analysis) {

@@ -15,7 +15,8 @@
 // given), "Block", "Time", "Dropped" (only after a loss of sound), every field of BlockAnalysis under its own name, "Assisted" after
 // "Stable" (only when `assisted` is given), "FrequencyText", and for a stable block "NoteName",
 // "Cents", "CentsText"; under tuning options "Octave" after "NoteName" (with --octave) and
-// "TargetFrequency" last.
+// "TargetFrequency"; under --instrument "String", "StringCents" and, more than 50 cents from the
+// string, "StringGuide" last.
 void AppendJsonBlock(std::string& out, std::optional<std::string_view> file, BlockPlace block,
                      const BlockAnalysis& analysis, std::optional<bool> assisted = std::nullopt,
                      const OutputNaming& naming = PlainOutputNaming());

@@ -81,11 +81,17 @@ std::string TerminalReadout::Redraw(const BlockAnalysis& analysis) {
   shown_.Overload = analysis.Overload;
   shown_.Note.clear();
   shown_.Cents.clear();
+  shown_.String.clear();
   if (analysis.Stable) {
-    TunedReading reading = naming_.Name(analysis.Frequency);
-    shown_.Note = NoteWithOctave(reading, naming_.Settings());
+    TunedReading reading = naming_.Naming.Name(analysis.Frequency);
+    shown_.Note = NoteWithOctave(reading, naming_.Naming.Settings());
     shown_.Cents = std::move(reading.Note.CentsText);
     meter_cents_ = reading.Note.Cents;
+    if (const std::optional<StringReading> string = naming_.StringOf(analysis.Frequency)) {
+      shown_.String = string->FarOut()
+                          ? FarOutGuide(naming_.Strings[string->Index].Name, string->Cents)
+                          : StringWithCents(naming_, *string);
+    }
   }
   return Draw("\r");
 }
@@ -110,9 +116,14 @@ std::string TerminalReadout::Draw(std::string_view prefix) {
   BlockAnalysis verdict;
   verdict.Stable = shown_.Stable;
   verdict.Overload = shown_.Overload;
-  char frequency[16], rest[32], note_cents[32];
+  char frequency[16], rest[96], note_cents[32];
   std::snprintf(frequency, sizeof frequency, "%8s", FrequencyText(shown_.Frequency).c_str());
   std::snprintf(rest, sizeof rest, " Hz  %-2s %4s  ", shown_.Note.c_str(), shown_.Cents.c_str());
+  if (!naming_.Strings.empty()) {
+    // The string after the note, in a field as wide as "A#3 -1200.0" so the meter keeps its place.
+    const std::size_t used = std::string_view(rest).size();
+    std::snprintf(rest + used, sizeof rest - used, "%-11s  ", shown_.String.c_str());
+  }
   std::snprintf(note_cents, sizeof note_cents, "%-2s %4s", shown_.Note.c_str(),
                 shown_.Cents.c_str());
   const std::string meter = CentsMeter(meter_cents_);

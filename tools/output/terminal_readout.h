@@ -1,7 +1,7 @@
 // The live reading on a terminal: one line, redrawn in place each block, with what the tuner's
 // window shows: the frequency, the note and cents of a steady reading, a cents meter from -50 to
 // +50 with the +-10 band marked, and the state in a word (steady, unsteady or overload), coloured
-// as the window colours the frequency when colour is wanted. The line fits the terminal's width:
+// as the window colours the frequency when colour is wanted; under --instrument the string too. The line fits the terminal's width:
 // narrower than the whole line, the meter goes; narrower still, only the note and cents stay.
 #pragma once
 
@@ -30,7 +30,11 @@ std::string CentsMeter(std::int32_t cents);
 class TerminalReadout {
  public:
   explicit TerminalReadout(TerminalStyle style, const TuningSettings& tuning = {})
-      : style_(style), naming_(tuning) {}
+      : style_(style), naming_{TunedNaming(tuning), false, {}, std::nullopt} {}
+  // Under --instrument the line also shows the string and its cents after the note ("E2 -3.4"),
+  // or the way to it when the reading is far from it ("A2: 2 semitones flat, tune up").
+  TerminalReadout(TerminalStyle style, OutputNaming naming)
+      : style_(style), naming_(std::move(naming)) {}
 
   // The text that redraws the line for the block: a carriage return, the line, and the erasing
   // of whatever the previous line left beyond it. Never a newline.
@@ -63,13 +67,14 @@ class TerminalReadout {
     bool Stable = false;
     bool Overload = false;
     std::string Note, Cents;
+    std::string String;  // under --instrument
   };
   std::string Draw(std::string_view prefix);
 
   TerminalStyle style_;
   int columns_ = 0;
   Shown shown_;
-  TunedNaming naming_;
+  OutputNaming naming_;
   std::int32_t meter_cents_ = 0;  // like the window's meter, it stays put on an unsteady block
   std::size_t last_width_ = 0;    // visible characters of the previous line
   bool drawn_ = false;

@@ -23,14 +23,25 @@ void AppendAssistedColumn(std::string& out, const char* text) {
   out += column;
 }
 
+// The string column goes last, the widest string name and cents ("A#3 -1200.0") within it.
+constexpr const char* kStringLayout = " %14s\n";
+
+void AppendStringColumn(std::string& out, const std::string& text) {
+  char column[64];
+  std::snprintf(column, sizeof column, kStringLayout, text.c_str());
+  out.pop_back();
+  out += column;
+}
+
 }  // namespace
 
-std::string TableHeader(bool assisted_column) {
+std::string TableHeader(bool assisted_column, bool string_column) {
   char line[128];
   std::snprintf(line, sizeof line, kHeaderLayout, "block", "seconds", "frequency", "stable", "note",
                 "cents", "overload", "level");
   std::string header = line;
   if (assisted_column) AppendAssistedColumn(header, "assisted");
+  if (string_column) AppendStringColumn(header, "string");
   return header;
 }
 
@@ -50,6 +61,11 @@ void AppendTableRow(std::string& out, BlockPlace block, const BlockAnalysis& ana
                 YesNo(analysis.Overload), static_cast<int>(analysis.LevelAll));
   out += line;
   if (assisted) AppendAssistedColumn(out, YesNo(*assisted));
+  if (!naming.Strings.empty()) {
+    const std::optional<StringReading> string =
+        analysis.Stable ? naming.StringOf(analysis.Frequency) : std::nullopt;
+    AppendStringColumn(out, string ? StringWithCents(naming, *string) : "-");
+  }
 }
 
 void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSummary& summary,
@@ -65,6 +81,9 @@ void AppendSummaryLine(std::string& out, std::string_view name, const ReadingSum
     const TunedReading reading = naming.Naming.Name(*median);
     out += ", median " + FrequencyText(*median) + " Hz, " +
            NoteWithOctave(reading, naming.Naming.Settings()) + " " + reading.Note.CentsText;
+    if (const std::optional<StringReading> string = naming.StringOf(*median)) {
+      out += ", string " + StringWithCents(naming, *string);
+    }
   } else {
     out += ", no median";
   }
