@@ -245,9 +245,9 @@ TEST_F(StringWindowTest, TheChoiceIsKeptAcrossARestart) {
   form.UseSettings(LoadSettings(), LoadSettings());
   form.SetSettingsSaver(SaveSettings);
   MenuEntry("bass-5")->trigger();
-  std::string problem;
-  EXPECT_EQ(LoadSettings(&problem).Strings, FindInstrument("bass-5"));
-  EXPECT_EQ(problem, "");
+  std::vector<std::string> fallbacks;
+  EXPECT_EQ(LoadSettings(&fallbacks).Strings, FindInstrument("bass-5"));
+  EXPECT_EQ(fallbacks, std::vector<std::string>{});
 
   // A file of its own, chosen in the window; a broken one is refused with its line.
   const QString good = config_.filePath("nyckelharpa.txt");
@@ -270,12 +270,14 @@ TEST_F(StringWindowTest, TheChoiceIsKeptAcrossARestart) {
   ASSERT_TRUE(form.Settings().Strings);
   EXPECT_EQ(StringsText(*form.Settings().Strings), "C3 G3 C4 A4");
   EXPECT_TRUE(MenuEntry("From file (")->isChecked());
-  EXPECT_EQ(LoadSettings(&problem).Strings, form.Settings().Strings);
+  EXPECT_EQ(LoadSettings(&fallbacks).Strings, form.Settings().Strings);
 
   QFile::remove(good);
-  const AppSettings loaded = LoadSettings(&problem);
+  const AppSettings loaded = LoadSettings(&fallbacks);
   EXPECT_FALSE(loaded.Strings) << "a file gone: Chromatic";
-  EXPECT_NE(problem.find("nyckelharpa.txt: cannot be opened"), std::string::npos) << problem;
+  ASSERT_EQ(fallbacks.size(), 1u);
+  EXPECT_NE(fallbacks[0].find("nyckelharpa.txt: cannot be opened"), std::string::npos)
+      << fallbacks[0];
 }
 
 }  // namespace
