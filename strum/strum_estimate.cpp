@@ -147,6 +147,8 @@ struct HarmonicRange {
   std::size_t First = 0;
   std::size_t Last = 0;
   std::vector<double> Others;  // padded bins
+  bool Contested = false;      // another string's partial is near, or shares the peak
+  bool Shared = false;         // ... shares the peak, which no second of sound can part
 };
 
 struct Estimation {
@@ -187,32 +189,55 @@ struct Estimation {
               ceded = true;
               break;
             }
+            range.Contested = true;
+            range.Shared = true;
             continue;
           }
           range.Others.push_back(BinsOfHz(other));
         }
       }
+      if (!range.Others.empty()) range.Contested = true;
       if (!ceded && range.First < range.Last) plan.push_back(std::move(range));
     }
     return plan;
   }
 
+  // Whether string s's first partial is a window's bin or more from every other heard string's
+  // partials.
+  bool HasOwnPeak(std::size_t s) const {
+    const double mine = states[s].First;
+    for (std::size_t t = 0; t < states.size(); ++t) {
+      if (t == s || !states[t].Heard) continue;
+      for (int j = 1; j <= states[t].Harmonics; ++j) {
+        const double other = PartialHz(states[t].First, states[t].Inharmonicity, j);
+        if (std::abs(other - mine) < WindowBinHz()) return false;
+      }
+    }
+    return true;
+  }
+
   struct Evaluation {
     double Explained = 0;
     double Amplitude = 0;  // the string's own, as a spectral peak
+    double CleanAmplitude = 0;  // ... over the partials no other string's comes near
+    bool LowClean = false;      // one of its first three partials is such a one
   };
 
-  Evaluation Evaluate(const std::vector<HarmonicRange>& plan, double first, double b,
-                      bool withOwn = true) const {
+  Evaluation Evaluate(const std::vector<HarmonicRange>& plan, double first, double b) const {
     Evaluation e;
     std::vector<Column> columns;
     for (const HarmonicRange& range : plan) {
       columns.clear();
-      if (withOwn) columns.push_back({BinsOfHz(PartialHz(first, b, range.Harmonic)), true});
+      columns.push_back({BinsOfHz(PartialHz(first, b, range.Harmonic)), true});
       for (double other : range.Others) columns.push_back({other, false});
       const RangeFit fit = FitRange(spectrum, range.First, range.Last, columns);
       e.Explained += fit.Explained;
       e.Amplitude = std::hypot(e.Amplitude, fit.OwnAmplitude);
+      if (!range.Contested) {
+        e.CleanAmplitude = std::hypot(e.CleanAmplitude, fit.OwnAmplitude);
+        if (range.Harmonic <= 3) e.LowClean = true;
+      }
+
     }
     return e;
   }
@@ -307,6 +332,21 @@ double CoarseFirst(const Spectrum& spectrum, double target, int harmonics, doubl
   return best;
 }
 
+// The level of the spectrum between the partials: its median magnitude from 60 Hz to 4 kHz, as the
+// amplitude of a partial with that peak (full scale 0 dB).
+double NoiseDb(const Spectrum& spectrum) {
+  const auto first = static_cast<std::size_t>(60 / spectrum.BinHz);
+  const auto last = static_cast<std::size_t>(4000 / spectrum.BinHz);
+  std::vector<double> magnitudes;
+  for (std::size_t b = first; b < last && b < spectrum.Bins.size(); ++b) {
+    magnitudes.push_back(std::abs(spectrum.Bins[b]));
+  }
+  const auto middle = magnitudes.begin() + static_cast<std::ptrdiff_t>(magnitudes.size() / 2);
+  std::nth_element(magnitudes.begin(), middle, magnitudes.end());
+  const double amplitude = 2 * *middle / spectrum.Gain;
+  return amplitude > 0 ? 20 * std::log10(amplitude) : -400;
+}
+
 }  // namespace
 
 double CentsBetween(double frequency, double target) {
@@ -394,10 +434,12 @@ std::vector<StringReading> StrumEstimator::Estimate(std::span<const std::int16_t
   }
 
   Estimation estimation{spectrum, parameters_, states};
+  const double noiseDb = NoiseDb(spectrum);
   auto judge = [&]() {
     // Whether each string is heard: what it adds to what the others explain, and how loud it is
     // beside the loudest.
     std::vector<double> share(states.size(), 0);
+    std::vector<bool> ownPeak(states.size(), false);
     std::vector<double> level(states.size(), -std::numeric_limits<double>::infinity());
     double loudest = -std::numeric_limits<double>::infinity();
     for (std::size_t s = 0; s < states.size(); ++s) {
@@ -407,10 +449,13 @@ std::vector<StringReading> StrumEstimator::Estimate(std::span<const std::int16_t
       const double energy = estimation.Energy(plan);
       if (plan.empty() || energy <= 0) continue;
       const auto with = estimation.Evaluate(plan, me.First, me.Inharmonicity);
-      const auto without = estimation.Evaluate(plan, me.First, me.Inharmonicity, false);
-      share[s] = std::clamp((with.Explained - without.Explained) / energy, 0.0, 1.0);
-      // A peak of amplitude A is A/2 times the window's sum; full scale is 1.
-      const double amplitude = 2 * with.Amplitude;
+      share[s] = std::clamp(with.Explained / energy, 0.0, 1.0);
+      ownPeak[s] = estimation.HasOwnPeak(s);
+      // A peak of amplitude A is A/2 times the window's sum; full scale is 1. A string with a
+      // partial of its own is as loud as those: a muted string's partial that another string's
+      // partial lies on is that string's sound, not its own.
+      const double amplitude =
+          2 * (with.LowClean ? with.CleanAmplitude : with.Amplitude) / spectrum.Gain;
       level[s] = amplitude > 0 ? 20 * std::log10(amplitude) : level[s];
       loudest = std::max(loudest, level[s]);
     }
@@ -418,11 +463,16 @@ std::vector<StringReading> StrumEstimator::Estimate(std::span<const std::int16_t
     for (std::size_t s = 0; s < states.size(); ++s) {
       const double below = level[s] - loudest;
       states[s].Heard = share[s] >= parameters_.MinExplained && below >= parameters_.QuietDb &&
-                        level[s] >= parameters_.FloorDbfs;
+                        level[s] >= parameters_.FloorDbfs &&
+                        level[s] - noiseDb >= parameters_.AboveNoiseDb;
       if (states[s].Heard) {
         // Fades over the last 10 dB above either threshold.
-        const double margin = std::min(below - parameters_.QuietDb, level[s] - parameters_.FloorDbfs);
+        const double margin = std::min({below - parameters_.QuietDb, level[s] - parameters_.FloorDbfs,
+                                        level[s] - noiseDb - parameters_.AboveNoiseDb});
         confidence[s] = share[s] * std::clamp(margin / 10, 0.0, 1.0);
+        // Its first partials lie on another string's: it may be in tune with that string, or
+        // not played and that string's partials read for it.
+        if (!ownPeak[s]) confidence[s] *= 0.5;
       }
     }
     return confidence;

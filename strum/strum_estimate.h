@@ -39,7 +39,8 @@ struct StrumParameters {
   double MaxPartialHz = 4000;
   double QuietDb = -30;          // a string this far below the loudest is not heard
   double FloorDbfs = -75;        // a string's strength below this (full scale 0) is not heard
-  double MinExplained = 0.4;     // share of the energy at its partials a heard string explains
+  double AboveNoiseDb = 30;      // ... or this little above the spectrum between the partials
+  double MinExplained = 0.6;     // share of the energy at its partials a heard string explains
 };
 
 inline constexpr double kStrumSampleRate = 44100;

@@ -10,7 +10,7 @@
 struct OnsetParameters {
   std::size_t Frame = 441;       // samples (10 ms)
   std::size_t Lookback = 10;     // frames the rise is measured from
-  double RiseDb = 12;            // a strum's frame over the quietest of those before it
+  double RiseDb = 6;             // a strum's frame over the quietest of those before it
   double FloorDbfs = -55;        // a strum's frame at least this loud (full scale 0)
   double MinGapSeconds = 0.5;    // two strums at least this far apart
 };
