@@ -8,6 +8,7 @@
 #include "analyse_input.h"
 #include "analyse_notes.h"
 #include "analyse_options.h"
+#include "analyse_strum.h"
 #include "diagnostics.h"
 #include "live_recording.h"
 #include "plot_file.h"
@@ -34,6 +35,15 @@ int main(int argc, char** argv) {
     std::fputs(VersionText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitInputFailed;
   }
+  std::vector<StrumString> strum_strings;
+  if (options.Strum) {
+    std::string error;
+    strum_strings = StrumStrings(options, error);
+    if (strum_strings.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kToolName, error.c_str());
+      return kExitUsage;
+    }
+  }
   if (options.Live) return RunLive(argc, argv, options);
   // Before any analysis: a plot that could not be written would waste it.
   std::unique_ptr<PlotFile> plot;
@@ -56,8 +66,9 @@ int main(int argc, char** argv) {
   context.SeveralInputs = options.Inputs.size() > 1;
   bool all_read = true;
   for (const std::string& name : options.Inputs) {
-    const bool read = options.Notes || plot ? AnalyseNotes(name, options, context, plot.get())
-                                            : AnalyseInput(name, options, context);
+    const bool read = options.Strum               ? AnalyseStrums(name, strum_strings, options, context)
+                      : options.Notes || plot ? AnalyseNotes(name, options, context, plot.get())
+                                              : AnalyseInput(name, options, context);
     if (!read) all_read = false;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -24,6 +24,8 @@ struct AnalyseOptions {
   double Duration = 0;     // with Live: seconds to record, 0 for until interrupted
   bool Notes = false;      // one line a held note instead of one a block
   std::string PlotPath;    // with one input: draw its readings into this SVG or PNG file
+  bool Strum = false;      // one line a strum of the open strings instead of one a block
+  std::string Instrument;  // the strings' set: a built-in instrument's name or a file
   std::vector<std::string> Inputs;  // "-" is standard input
   TuningSettings Tuning;    // how notes are named
   bool TuningGiven = false;  // a tuning option was given
