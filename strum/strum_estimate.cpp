@@ -221,6 +221,10 @@ struct Estimation {
     double Amplitude = 0;  // the string's own, as a spectral peak
     double CleanAmplitude = 0;  // ... over the partials no other string's comes near
     bool LowClean = false;      // one of its first three partials is such a one
+    // The partials' frequencies over their harmonic numbers, weighted by their energy: where the
+    // sound repeats, which is what a reading of one string settles on when its partials run sharp.
+    double Weight = 0;
+    double WeightedFirst = 0;
   };
 
   Evaluation Evaluate(const std::vector<HarmonicRange>& plan, double first, double b) const {
@@ -233,6 +237,9 @@ struct Estimation {
       const RangeFit fit = FitRange(spectrum, range.First, range.Last, columns);
       e.Explained += fit.Explained;
       e.Amplitude = std::hypot(e.Amplitude, fit.OwnAmplitude);
+      const double energy = fit.OwnAmplitude * fit.OwnAmplitude;
+      e.Weight += energy;
+      e.WeightedFirst += energy * PartialHz(first, b, range.Harmonic) / range.Harmonic;
       if (!range.Contested) {
         e.CleanAmplitude = std::hypot(e.CleanAmplitude, fit.OwnAmplitude);
         if (range.Harmonic <= 3) e.LowClean = true;
@@ -434,12 +441,14 @@ std::vector<StringReading> StrumEstimator::Estimate(std::span<const std::int16_t
   }
 
   Estimation estimation{spectrum, parameters_, states};
+  std::vector<double> repeats;
   const double noiseDb = NoiseDb(spectrum);
   auto judge = [&]() {
     // Whether each string is heard: what it adds to what the others explain, and how loud it is
     // beside the loudest.
     std::vector<double> share(states.size(), 0);
     std::vector<bool> ownPeak(states.size(), false);
+    repeats.assign(states.size(), 0);
     std::vector<double> level(states.size(), -std::numeric_limits<double>::infinity());
     double loudest = -std::numeric_limits<double>::infinity();
     for (std::size_t s = 0; s < states.size(); ++s) {
@@ -451,6 +460,7 @@ std::vector<StringReading> StrumEstimator::Estimate(std::span<const std::int16_t
       const auto with = estimation.Evaluate(plan, me.First, me.Inharmonicity);
       share[s] = std::clamp(with.Explained / energy, 0.0, 1.0);
       ownPeak[s] = estimation.HasOwnPeak(s);
+      repeats[s] = with.Weight > 0 ? with.WeightedFirst / with.Weight : me.First;
       // A peak of amplitude A is A/2 times the window's sum; full scale is 1. A string with a
       // partial of its own is as loud as those: a muted string's partial that another string's
       // partial lies on is that string's sound, not its own.
@@ -501,8 +511,8 @@ std::vector<StringReading> StrumEstimator::Estimate(std::span<const std::int16_t
 
   for (std::size_t s = 0; s < states.size(); ++s) {
     if (!states[s].Heard) continue;
-    readings[s].Frequency = states[s].First;
-    readings[s].Cents = CentsBetween(states[s].First, strings_[s].Target);
+    readings[s].Frequency = parameters_.AsSingleString ? repeats[s] : states[s].First;
+    readings[s].Cents = CentsBetween(readings[s].Frequency, strings_[s].Target);
     readings[s].Confidence = confidence[s];
   }
   return readings;

@@ -41,6 +41,9 @@ struct StrumParameters {
   double FloorDbfs = -75;        // a string's strength below this (full scale 0) is not heard
   double AboveNoiseDb = 30;      // ... or this little above the spectrum between the partials
   double MinExplained = 0.6;     // share of the energy at its partials a heard string explains
+  // Read where the sound repeats (its partials over their numbers, weighted by energy), as a
+  // reading of the string alone does, rather than the first partial.
+  bool AsSingleString = true;
 };
 
 inline constexpr double kStrumSampleRate = 44100;
