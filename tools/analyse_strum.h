@@ -16,10 +16,3 @@ std::vector<StrumString> StrumStrings(const AnalyseOptions& options, std::string
 // True when the input was read to its end without error.
 bool AnalyseStrums(const std::string& name, const std::vector<StrumString>& strings,
                    const AnalyseOptions& options, OutputContext& context);
-
-// The readings of one strum that started `time` seconds in: a JSON object, or a table row under
-// StrumTableHeader. File: set when several inputs are analysed.
-void AppendJsonStrum(std::string& out, const std::string* file, double time,
-                     const std::vector<StringReading>& readings);
-std::string StrumTableHeader(const std::vector<StrumString>& strings);
-void AppendStrumRow(std::string& out, double time, const std::vector<StringReading>& readings);

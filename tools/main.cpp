@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (options.Live) return RunLive(argc, argv, options);
+  if (options.Live) return RunLive(argc, argv, options, strum_strings);
   // Before any analysis: a plot that could not be written would waste it.
   std::unique_ptr<PlotFile> plot;
   if (!options.PlotPath.empty()) {

@@ -23,6 +23,8 @@
 #include "block_output.h"
 #include "capture_events.h"
 #include "output_writer.h"
+#include "strum_follower.h"
+#include "strum_format.h"
 #include "sample_block.h"
 #include "terminal_readout.h"
 #include "text_format.h"
@@ -120,9 +122,10 @@ void SayOnStandardError(std::string_view text) {
 // and written here, and any failure of which ends the run.
 class LiveRecording : public QObject, public CaptureEvents {
  public:
-  explicit LiveRecording(const AnalyseOptions& options)
+  LiveRecording(const AnalyseOptions& options, const std::vector<StrumString>& strum_strings)
       : options_(options),
-        terminal_(!options.Json && isatty(STDOUT_FILENO) == 1),
+        strum_strings_(strum_strings),
+        terminal_(!options.Json && !options.Strum && isatty(STDOUT_FILENO) == 1),
         output_(options, terminal_ ? BlockOutput::Lines::kNone : BlockOutput::LinesFor(options),
                 std::nullopt),
         readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR")), options.Tuning),
@@ -151,6 +154,11 @@ class LiveRecording : public QObject, public CaptureEvents {
     if (ended_) return;
     silence_.start(kSilenceBound);
     std::string text;
+    if (strums_) {
+      AppendStrums(strums_->Push(block), text);
+      if (!text.empty()) Queue(std::move(text));
+      return;
+    }
     const BlockAnalysis analysis = output_.Add(block, exact, text);
     if (terminal_) text += readout_.Redraw(analysis);
     if (!text.empty()) Queue(std::move(text));
@@ -159,6 +167,16 @@ class LiveRecording : public QObject, public CaptureEvents {
   void CaptureFailed(const CaptureFailure& failure) override { Fail(failure.text); }
 
  private:
+  void AppendStrums(const std::vector<StrumReading>& strums, std::string& text) const {
+    for (const StrumReading& strum : strums) {
+      if (options_.Json) {
+        AppendJsonStrum(text, nullptr, strum.Time, strum.Strings);
+      } else {
+        AppendStrumRow(text, strum.Time, strum.Strings);
+      }
+    }
+  }
+
   // The loop ends with the first status set; what comes after it is not shown.
   void End(int status) {
     if (ended_) return;
@@ -199,6 +217,10 @@ class LiveRecording : public QObject, public CaptureEvents {
   }
 
   const AnalyseOptions& options_;
+  const std::vector<StrumString>& strum_strings_;
+  // With --strum: the strums followed through the recording, instead of the blocks' readings.
+  std::unique_ptr<StrumFollower> strums_ =
+      options_.Strum ? std::make_unique<StrumFollower>(strum_strings_) : nullptr;
   const bool terminal_;
   BlockOutput output_;
   TerminalReadout readout_;
@@ -221,7 +243,9 @@ int LiveRecording::Run() {
   if (!recording) Fail("the recording did not start");  // told why already, if the cycle knew
 
   if (!ended_) {
-    if (!terminal_ && BlockOutput::LinesFor(options_) == BlockOutput::Lines::kTable) {
+    if (strums_) {
+      if (!options_.Json) writer_.Push(StrumTableHeader(strum_strings_));
+    } else if (!terminal_ && BlockOutput::LinesFor(options_) == BlockOutput::Lines::kTable) {
       writer_.Push(TableHeader(options_.Assist));
     }
     silence_.start(kSilenceBound);
@@ -282,6 +306,7 @@ int LiveRecording::Run() {
   std::string last;
   // On a terminal the reading's line is ended, so that what follows stands on its own.
   if (terminal_) last += readout_.Finish();
+  if (recording && strums_) AppendStrums(strums_->Finish(), last);
   if (recording && options_.Summary) output_.AppendSummary(last, kSummaryName);
   if (!last.empty()) writer_.PushLast(std::move(last));
   // What the reader has not taken yet is written before the end, unless a further signal says
@@ -301,7 +326,8 @@ int LiveRecording::Run() {
 
 }  // namespace
 
-int RunLive(int& argc, char** argv, const AnalyseOptions& options) {
+int RunLive(int& argc, char** argv, const AnalyseOptions& options,
+            const std::vector<StrumString>& strum_strings) {
   // Blocked until the loop runs, in this thread and so in every thread started meanwhile.
   const sigset_t end_signals = EndSignals();
   pthread_sigmask(SIG_BLOCK, &end_signals, nullptr);
@@ -315,6 +341,6 @@ int RunLive(int& argc, char** argv, const AnalyseOptions& options) {
   QCoreApplication application(argc, argv);
   std::setlocale(LC_ALL, locale.c_str());
 
-  LiveRecording recording(options);
+  LiveRecording recording(options, strum_strings);
   return recording.Run();
 }
