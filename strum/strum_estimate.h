@@ -29,7 +29,7 @@ struct StringReading {
   double Frequency = 0;         // Hz of the first partial; 0 when not heard
 };
 
-// The estimator's thresholds, with their units; bench/strum_eval sweeps them.
+// The estimator's thresholds, with their units, in one place for bench/strum_eval.sh to try.
 struct StrumParameters {
   double SkipSeconds = 0.06;     // the attack and the spread of the strum, left out
   double WindowSeconds = 1.0;    // the most of the sound looked at
