@@ -20,7 +20,7 @@ fi
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6
-  libpulse-dev libsndfile1-dev libsamplerate0-dev
+  libpulse-dev libsndfile1-dev libsamplerate0-dev libfftw3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   pulseaudio pulseaudio-utils sox
   pipewire pipewire-pulse wireplumber dbus-daemon
@@ -45,7 +45,7 @@ if [ -n "$cross_arch" ]; then
     armhf) triplet=arm-linux-gnueabihf ;;
   esac
   packages+=("g++-$triplet" qemu-user qt6-base-dev-tools)
-  for p in qt6-base-dev libpulse-dev libsndfile1-dev libsamplerate0-dev libxcb1-dev; do
+  for p in qt6-base-dev libpulse-dev libsndfile1-dev libsamplerate0-dev libfftw3-dev libxcb1-dev; do
     packages+=("$p:$cross_arch")
   done
 fi

@@ -8,6 +8,7 @@
 #include "analyse_input.h"
 #include "analyse_notes.h"
 #include "analyse_options.h"
+#include "analyse_strum.h"
 #include "diagnostics.h"
 #include "live_recording.h"
 #include "recording_sources.h"
@@ -40,11 +41,20 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : kExitInputFailed;
   }
   if (options.ListDevices) return ListRecordingSources();
+  std::vector<StrumString> strum_strings;
+  if (options.Strum) {
+    std::string error;
+    strum_strings = StrumStrings(options, error);
+    if (strum_strings.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kToolName, error.c_str());
+      return kExitUsage;
+    }
+  }
   if (options.Live) {
     if (!options.Device.empty()) {
       if (const int status = SelectRecordingSource(options.Device); status != 0) return status;
     }
-    return RunLive(argc, argv, options);
+    return RunLive(argc, argv, options, strum_strings);
   }
   // Before any analysis: a plot that could not be written would waste it.
   std::unique_ptr<PlotFile> plot;
@@ -67,8 +77,9 @@ int main(int argc, char** argv) {
   context.SeveralInputs = options.Inputs.size() > 1;
   bool all_read = true;
   for (const std::string& name : options.Inputs) {
-    const bool read = options.Notes || plot ? AnalyseNotes(name, options, context, plot.get())
-                                            : AnalyseInput(name, options, context);
+    const bool read = options.Strum               ? AnalyseStrums(name, strum_strings, options, context)
+                      : options.Notes || plot ? AnalyseNotes(name, options, context, plot.get())
+                                              : AnalyseInput(name, options, context);
     if (!read) all_read = false;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -124,6 +124,25 @@ TEST_F(SharedServer, JsonLinesFollowTheToneUntilInterrupted) {
   }
 }
 
+// --strum: the tone, already sounding when the recording starts, is a strum of a violin whose A4
+// it is; its line comes once a strum's worth of it is in.
+TEST_F(SharedServer, StrumLinesNameTheStrings) {
+  LiveTool tool({"--live", "--strum", "--instrument", "violin", "--json"});
+  const auto a4_in_tune = [](const std::string& line) {
+    const std::string key = "{\"String\": \"A4\", \"Cents\": ";
+    const std::size_t at = line.find(key);
+    return at != std::string::npos && std::abs(std::atof(line.c_str() + at + key.size())) < 3;
+  };
+  ASSERT_TRUE(tool.WaitForLine(a4_in_tune, kReadingBound)) << tool.Out() << tool.Err();
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.WaitForExit(kEndBound), 0);
+  EXPECT_EQ(tool.Err(), "");
+  for (const std::string& line : Lines(tool.Out())) {
+    EXPECT_EQ(line.rfind("{\"Time\": ", 0), 0u) << line;
+    EXPECT_NE(line.find("\"String\": \"G3\", \"Cents\": null"), std::string::npos) << line;
+  }
+}
+
 TEST_F(SharedServer, TableRowsEndCleanlyOnSigtermOrAReaderThatGoes) {
   struct Case {
     const char* name;

@@ -26,12 +26,12 @@ std::string TwoBlocksWithAGap(const AnalyseOptions& options, std::int64_t lost) 
 
 TEST(LostSoundOutput, EachFormSaysWhatWasLostAndTimeCountsIt) {
   AnalyseOptions json;
-  json.Json = true;
+  json.Format = OutputFormat::kJson;
   AnalyseOptions table;
   AnalyseOptions summary;
   summary.Summary = true;
   AnalyseOptions json_summary = summary;
-  json_summary.Json = true;
+  json_summary.Format = OutputFormat::kJson;
   // 1.7 s and a bit: 74970 samples are 18.3 blocks, counted as 19.
   constexpr std::int64_t kLost = 74970;
   char time[32];

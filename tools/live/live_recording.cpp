@@ -24,6 +24,8 @@
 #include "block_time.h"
 #include "capture_events.h"
 #include "output_writer.h"
+#include "strum_follower.h"
+#include "strum_format.h"
 #include "sample_block.h"
 #include "terminal_readout.h"
 #include "text_format.h"
@@ -130,9 +132,11 @@ void SayOnStandardError(std::string_view text) {
 // and written here, and any failure of which ends the run.
 class LiveRecording : public QObject, public CaptureEvents {
  public:
-  explicit LiveRecording(const AnalyseOptions& options)
+  LiveRecording(const AnalyseOptions& options, const std::vector<StrumString>& strum_strings)
       : options_(options),
-        terminal_(options.Format == OutputFormat::kTable && isatty(STDOUT_FILENO) == 1),
+        strum_strings_(strum_strings),
+        terminal_(options.Format == OutputFormat::kTable && !options.Strum &&
+                  isatty(STDOUT_FILENO) == 1),
         output_(options, terminal_ ? BlockOutput::Lines::kNone : BlockOutput::LinesFor(options),
                 std::nullopt),
         readout_(StyleForTerminal(std::getenv("TERM"), std::getenv("NO_COLOR")),
@@ -162,6 +166,11 @@ class LiveRecording : public QObject, public CaptureEvents {
     if (ended_) return;
     silence_.start(kSilenceBound);
     std::string text;
+    if (strums_) {
+      AppendStrums(strums_->Push(block), text);
+      if (!text.empty()) Queue(std::move(text));
+      return;
+    }
     const BlockAnalysis analysis = output_.Add(block, exact, text);
     if (terminal_ && !options_.Changes) {
       text += readout_.Redraw(analysis);
@@ -194,6 +203,16 @@ class LiveRecording : public QObject, public CaptureEvents {
     writer_.PushLast(readout_.Finish());
     writer_.PushMessage(MessageLine(text));
     if (!ended_) writer_.PushLast(readout_.Restore());
+  }
+
+  void AppendStrums(const std::vector<StrumReading>& strums, std::string& text) const {
+    for (const StrumReading& strum : strums) {
+      if (options_.Format == OutputFormat::kJson) {
+        AppendJsonStrum(text, nullptr, strum.Time, strum.Strings);
+      } else {
+        AppendStrumRow(text, strum.Time, strum.Strings);
+      }
+    }
   }
 
   // The loop ends with the first status set; what comes after it is not shown.
@@ -236,6 +255,10 @@ class LiveRecording : public QObject, public CaptureEvents {
   }
 
   const AnalyseOptions& options_;
+  const std::vector<StrumString>& strum_strings_;
+  // With --strum: the strums followed through the recording, instead of the blocks' readings.
+  std::unique_ptr<StrumFollower> strums_ =
+      options_.Strum ? std::make_unique<StrumFollower>(strum_strings_) : nullptr;
   const bool terminal_;
   BlockOutput output_;
   TerminalReadout readout_;
@@ -258,7 +281,9 @@ int LiveRecording::Run() {
   if (!recording) Fail("the recording did not start");  // told why already, if the cycle knew
 
   if (!ended_) {
-    if (!terminal_ && BlockOutput::LinesFor(options_) == BlockOutput::Lines::kTable) {
+    if (strums_) {
+      if (options_.Format == OutputFormat::kTable) writer_.Push(StrumTableHeader(strum_strings_));
+    } else if (!terminal_ && BlockOutput::LinesFor(options_) == BlockOutput::Lines::kTable) {
       writer_.Push(TableHeader(options_.Assist, options_.Strings.has_value()));
     }
     silence_.start(kSilenceBound);
@@ -319,6 +344,7 @@ int LiveRecording::Run() {
   std::string last;
   // On a terminal the reading's line is ended, so that what follows stands on its own.
   if (terminal_) last += readout_.Finish();
+  if (recording && strums_) AppendStrums(strums_->Finish(), last);
   if (recording && options_.Summary) output_.AppendSummary(last, kSummaryName);
   if (!last.empty()) writer_.PushLast(std::move(last));
   // What the reader has not taken yet is written before the end; further signals change nothing.
@@ -340,7 +366,8 @@ int LiveRecording::Run() {
 
 }  // namespace
 
-int RunLive(int& argc, char** argv, const AnalyseOptions& options) {
+int RunLive(int& argc, char** argv, const AnalyseOptions& options,
+            const std::vector<StrumString>& strum_strings) {
   // Blocked until the loop runs, in this thread and so in every thread started meanwhile.
   const sigset_t end_signals = EndSignals();
   pthread_sigmask(SIG_BLOCK, &end_signals, nullptr);
@@ -354,6 +381,6 @@ int RunLive(int& argc, char** argv, const AnalyseOptions& options) {
   QCoreApplication application(argc, argv);
   std::setlocale(LC_ALL, locale.c_str());
 
-  LiveRecording recording(options);
+  LiveRecording recording(options, strum_strings);
   return recording.Run();
 }

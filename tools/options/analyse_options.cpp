@@ -37,6 +37,8 @@ bool ApplyOption(std::string_view arg, AnalyseOptions& options) {
     options.ListDevices = true;
   } else if (arg == "--list-instruments") {
     options.ListInstruments = true;
+  } else if (arg == "--strum") {
+    options.Strum = true;
   } else {
     return false;
   }
@@ -192,6 +194,12 @@ std::string CheckCombinations(const AnalyseOptions& options) {
     return "--summary goes with neither --notes nor --plot";
   }
   if (!options.PlotPath.empty() && options.Inputs.size() > 1) return "--plot draws one FILE";
+  if (options.Strum) {
+    if (!options.Strings) return "--strum needs --instrument NAME|FILE";
+    if (options.Summary || options.Notes || !options.PlotPath.empty() || options.Assist) {
+      return "--strum goes with none of --summary, --notes, --plot and --assist";
+    }
+  }
   if (options.Strings && (options.Notes || !options.PlotPath.empty())) {
     return "--instrument goes with the block output, --summary and --live, not --notes or --plot";
   }
@@ -271,6 +279,7 @@ std::string UsageText() {
          "       " + kToolName + " --list-devices\n"
          "       " + kToolName + " --notes [options] FILE...\n"
          "       " + kToolName + " --plot OUT.svg|OUT.png [--notes] [options] FILE\n"
+         "       " + kToolName + " --strum --instrument NAME|FILE [--live] [options] [FILE...]\n"
          "Reads recordings and prints, block by block, the readings of the Sonimet tuner:\n"
          "frequency, stability, note, cents, overload and level for every 4096 samples\n"
          "(about 92.9 ms at 44,100 Hz). A trailing part shorter than a block is not analysed.\n"
@@ -319,6 +328,17 @@ std::string UsageText() {
          "              on a semitone grid (equal-tempered around --reference), and the\n"
          "              cents from the nearest note below it; with --assist the assisted\n"
          "              readings are drawn as hollow points\n"
+         "  --strum     one line a strum of the open strings instead of one a block: its\n"
+         "              time in seconds and every string's cents from its target, read\n"
+         "              together from about a second of the strum; a string not heard has\n"
+         "              none (\"-\" in the table, a \"?\" marks a reading of low confidence;\n"
+         "              with --json \"Strings\" with \"String\", \"Cents\" (null when not\n"
+         "              heard) and \"Confidence\", 0 to 1); a recording with no strum prints\n"
+         "              no line\n"
+         "  --instrument NAME|FILE\n"
+         "              with --strum: the strings, a built-in instrument (guitar, bass,\n"
+         "              violin, ...) or a file of strings, one a line as a note (\"D#3\") or\n"
+         "              in Hz; the tuning options set the notes' targets\n"
          "\n"
          "Instruments, for files and --live:\n"
          "  --instrument NAME|FILE\n"

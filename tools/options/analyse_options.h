@@ -35,6 +35,7 @@ struct AnalyseOptions {
   bool Notes = false;      // one line a held note instead of one a block
   bool Changes = false;    // a block's line only when its reading tells something new
   std::string PlotPath;    // with one input: draw its readings into this SVG or PNG file
+  bool Strum = false;      // one line a strum of the open strings instead of one a block
   std::vector<std::string> Inputs;  // "-" is standard input
   TuningSettings Tuning;    // how notes are named
   bool TuningGiven = false;  // a tuning option was given
