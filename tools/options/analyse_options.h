@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assist_thresholds.h"
 #include "tuning_settings.h"
 
 inline constexpr const char* kToolName = "sonimet-analyse";
@@ -27,6 +28,7 @@ struct AnalyseOptions {
   std::vector<std::string> Inputs;  // "-" is standard input
   TuningSettings Tuning;    // how notes are named
   bool TuningGiven = false;  // a tuning option was given
+  AssistThresholds Thresholds;  // of the assisted reading; no option sets them, an evaluation may
 };
 
 struct ParsedOptions {

@@ -5,8 +5,8 @@
 #include "text_format.h"
 
 AssistedAnalysis ReadBlock(const SampleBlock& block, const BlockAnalysis& exact,
-                           const AnalyseOptions& options) {
-  return options.Assist ? AssistAnalysis(block, exact) : AssistedAnalysis{exact};
+                           const AnalyseOptions& options, AssistedReader& reader) {
+  return options.Assist ? reader.Read(block, exact) : AssistedAnalysis{exact};
 }
 
 BlockOutput::Lines BlockOutput::LinesFor(const AnalyseOptions& options) {
@@ -19,7 +19,8 @@ BlockOutput::BlockOutput(const AnalyseOptions& options, Lines lines,
     : options_(options),
       lines_(lines),
       file_(std::move(file)),
-      naming_{TunedNaming(options.Tuning), options.TuningGiven} {}
+      naming_{TunedNaming(options.Tuning), options.TuningGiven},
+      reader_(options.Thresholds) {}
 
 BlockAnalysis BlockOutput::Add(const SampleBlock& block, std::string& out) {
   return Add(block, AnalyseBlock(block), out);
@@ -27,7 +28,7 @@ BlockAnalysis BlockOutput::Add(const SampleBlock& block, std::string& out) {
 
 BlockAnalysis BlockOutput::Add(const SampleBlock& block, const BlockAnalysis& exact,
                                std::string& out) {
-  const AssistedAnalysis reading = ReadBlock(block, exact, options_);
+  const AssistedAnalysis reading = ReadBlock(block, exact, options_, reader_);
   const BlockAnalysis& analysis = reading.Analysis;
   // The flag only in assist mode, so that default output stays as it always was.
   const std::optional<bool> assisted =
