@@ -33,6 +33,9 @@ struct AssistThresholds {
   // An attack: the level rises steeply, the last quarter of the core holding this many times
   // the energy of the first, or the core this many times that of the block before.
   std::int32_t AttackRise = 4;
+  // A note read over two blocks: half its period repeats below this clarity (else the sound is
+  // an octave higher and the longer period a multiple of its own).
+  std::int32_t HalfPeriodClarity = kClarityOne / 2;
 };
 
 inline constexpr AssistThresholds kAssistThresholds{};

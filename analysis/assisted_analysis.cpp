@@ -255,10 +255,15 @@ CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& c
 namespace {
 
 // The steps after the exact method, on a block at 44100 / `decimation` samples a second.
-// `lag` is set to the period read, in samples of that rate.
+// The period read, in samples of the block's rate, and the clarity at half of it.
+struct PeriodRead {
+  std::int32_t Lag = 0;
+  std::int32_t HalfClarity = 0;
+};
+
 AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exact,
                              const AssistThresholds& t, std::int32_t decimation,
-                             std::int32_t& lag) {
+                             PeriodRead& read) {
   AssistedAnalysis result;
   result.Analysis = exact;
   SampleBlock centred;
@@ -291,7 +296,8 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
   result.StagePeriods = kCoreLength / peak.Lag;
   result.Analysis.Frequency = frequency;
   result.Analysis.Stable = true;
-  lag = peak.Lag;
+  read.Lag = peak.Lag;
+  read.HalfClarity = ClimbToPeak(prepared, peak.Lag / 2, 2 + peak.Lag / 100).Clarity;
   return result;
 }
 
@@ -320,13 +326,24 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
     result.StagePeriods = exact.Periods;
     return result;
   }
-  std::int32_t lag = 0;
-  return ReadFurther(block, exact, thresholds, 1, lag);
+  PeriodRead read;
+  return ReadFurther(block, exact, thresholds, 1, read);
 }
 
 AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block) {
   return AssistAnalysis(block, AnalyseBlock(block));
 }
+
+namespace {
+
+// No steady reading: the exact analysis, its reading taken back when it had one.
+AssistedAnalysis Unread(const BlockAnalysis& exact) {
+  AssistedAnalysis result{exact};
+  result.Analysis.Stable = false;
+  return result;
+}
+
+}  // namespace
 
 AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnalysis& exact) {
   const AssistedAnalysis reading = Judge(block, exact);
@@ -338,21 +355,28 @@ AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnaly
 
 AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnalysis& exact) const {
   AssistedAnalysis reading = AssistAnalysis(block, exact, thresholds_);
-  if (reading.Stage == ReadingStage::kExact || !has_before_) return reading;
+  if (!has_before_) return reading;
+  // An exact reading on fewer periods than an assisted one needs: a low note, checked over two
+  // blocks below.
+  const bool few_periods = reading.Stage == ReadingStage::kExact && exact.Periods < thresholds_.MinPeriods;
+  if (reading.Stage == ReadingStage::kExact && !few_periods) return reading;
   // The level rising steeply from the block before: the note starts, and its pitch has not
   // settled.
   const std::int64_t level = exact.LevelCore;
   if (level * level > thresholds_.AttackRise * level_before_ * level_before_)
-    return AssistedAnalysis{exact};
-  if (reading.Stage != ReadingStage::kNone) return reading;
+    return Unread(exact);
+  if (reading.Stage != ReadingStage::kNone && !few_periods) return reading;
   // Too few periods in one block: the two last blocks at half the rate. Only a note too low for
-  // one block is taken from them; a higher one the single block reads or refuses on its own.
+  // one block is taken from them; a higher one the single block reads or refuses on its own. Nor
+  // when half the period repeats well: the sound is an octave higher, the period found a multiple
+  // of its own made clearer by some part of the sound that the longer span hears repeat.
   SampleBlock half;
   HalfRate(before_, block, half);
-  std::int32_t lag = 0;
-  const AssistedAnalysis low = ReadFurther(half, AnalyseBlock(half), thresholds_, 2, lag);
-  if (low.Stage == ReadingStage::kNone || 2 * lag <= kCoreLength / thresholds_.MinPeriods)
-    return reading;
+  PeriodRead read;
+  const AssistedAnalysis low = ReadFurther(half, AnalyseBlock(half), thresholds_, 2, read);
+  if (low.Stage == ReadingStage::kNone || 2 * read.Lag <= kCoreLength / thresholds_.MinPeriods ||
+      read.HalfClarity >= thresholds_.HalfPeriodClarity)
+    return Unread(exact);
   reading.Stage = ReadingStage::kTwoBlocks;
   reading.StagePeriods = low.StagePeriods;
   reading.Analysis.Frequency = low.Analysis.Frequency;

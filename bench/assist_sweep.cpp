@@ -31,6 +31,7 @@ constexpr Field kFields[] = {
     {"DeepStretch", &AssistThresholds::DeepStretch},
     {"SmoothStretch", &AssistThresholds::SmoothStretch},
     {"AttackRise", &AssistThresholds::AttackRise},
+    {"HalfPeriodClarity", &AssistThresholds::HalfPeriodClarity},
 };
 
 bool SetThreshold(const char* argument, AssistThresholds& thresholds) {
