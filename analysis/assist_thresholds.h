@@ -21,6 +21,10 @@ struct AssistThresholds {
   // How much better than a period a multiple of it must repeat to be taken instead (and two
   // over the lag).
   std::int32_t ClearerBelow = kClarityOne / 100;
+  // A period falling short of exact repetition by more than this is heard through noise, where
+  // the clarities of all lags scatter by chance: when half of it repeats within this of it, the
+  // octave is in doubt and the block is left unread.
+  std::int32_t NoisyShortfall = kClarityOne / 20;
   // A coarse peak comes near the highest when it falls short of it by at most 2^-shift of it.
   std::int32_t NearHighestShift = 2;
   // A part of the core (an eighth) holding less than 1/QuietPart of its share of the energy is

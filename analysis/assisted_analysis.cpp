@@ -290,6 +290,10 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
   if (peak.Lag < kShortestPeriod || peak.Lag > kCoreLength / t.MinPeriods ||
       peak.Clarity < needed || !SoundFillsCore(prepared) || LevelRisesSteeply(prepared))
     return result;
+  if (peak.Clarity < kClarityOne - t.NoisyShortfall && peak.Lag / 2 >= kShortestPeriod &&
+      peak.Clarity - ClimbToPeak(prepared, peak.Lag / 2, 2 + peak.Lag / 100).Clarity <
+          t.NoisyShortfall)
+    return result;
   const float frequency = InterpolatedFrequency(prepared, peak.Lag, decimation);
   if (frequency < kLowestStableFrequency) return result;
   result.Stage = found.Stage != ReadingStage::kNone ? found.Stage : ReadingStage::kWholeBlock;

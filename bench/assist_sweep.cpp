@@ -26,6 +26,7 @@ constexpr Field kFields[] = {
     {"UnvouchedClarity", &AssistThresholds::UnvouchedClarity},
     {"RepetitionSlack", &AssistThresholds::RepetitionSlack},
     {"ClearerBelow", &AssistThresholds::ClearerBelow},
+    {"NoisyShortfall", &AssistThresholds::NoisyShortfall},
     {"NearHighestShift", &AssistThresholds::NearHighestShift},
     {"QuietPart", &AssistThresholds::QuietPart},
     {"DeepStretch", &AssistThresholds::DeepStretch},
