@@ -206,3 +206,59 @@ TEST(AssistedReader, LeavesAnAttackUnread) {
 }
 
 }  // namespace
+
+namespace {
+
+enum class Outcome { kUnread, kRight, kWrong };
+
+// What the reader makes of the last of three blocks of `sound`, against its true pitch.
+Outcome LastOfThree(const Sound& sound, double hz, int blocks, const AssistThresholds& t) {
+  const AssistedAnalysis a = ReadStream(sound, blocks, t).back();
+  if (!a.Analysis.Stable) return Outcome::kUnread;
+  return std::abs(Cents(a.Analysis.Frequency, hz)) < 50 ? Outcome::kRight : Outcome::kWrong;
+}
+
+// A tone that steps from `before` to full level at the start of its third block.
+Sound Stepping(double before) {
+  const Sound tone =
+      Tone(196.0, {{1, 600}, {2, 900}, {3, 2100}, {4, 3000}, {5, 1800}, {6, 900}, {7, 450}});
+  return [tone, before](std::int64_t n) { return tone(n) * (n < 2 * kBlockLength ? before : 1.0); };
+}
+
+}  // namespace
+
+// Each threshold sits between a looser and a stricter value that each change a reading for the
+// worse: the looser one reads what should stay unread, the stricter leaves unread what should be
+// read.
+TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
+  const struct Pin {
+    const char* name;
+    std::int32_t AssistThresholds::*field;
+    std::int32_t looser;
+    Sound refused;  // left unread (an attack, too few periods), read under the looser value
+    double refused_hz;
+    int refused_blocks;
+    std::int32_t stricter;
+    Sound read;  // read right, left unread under the stricter value
+    double read_hz;
+  } pins[] = {
+      // The level rising 8-fold in energy is an attack; rising 2.8-fold, a note played louder.
+      {"AttackRise", &AssistThresholds::AttackRise, 16, Stepping(0.35), 196.0, 3, 2,
+       Stepping(0.6), 196.0},
+      // One block of a low B holds two and a half periods: too few. A 23 Hz tone over two
+      // blocks holds four less a quarter.
+      {"MinPeriods", &AssistThresholds::MinPeriods, 2, Tone(30.8677, WeakFundamental(4000)),
+       30.8677, 1, 4, Tone(23.0, WeakFundamental(4000)), 23.0},
+  };
+  for (const Pin& p : pins) {
+    SCOPED_TRACE(p.name);
+    AssistThresholds looser, stricter;
+    looser.*p.field = p.looser;
+    stricter.*p.field = p.stricter;
+    EXPECT_EQ(LastOfThree(p.refused, p.refused_hz, p.refused_blocks, kAssistThresholds),
+              Outcome::kUnread);
+    EXPECT_NE(LastOfThree(p.refused, p.refused_hz, p.refused_blocks, looser), Outcome::kUnread);
+    EXPECT_EQ(LastOfThree(p.read, p.read_hz, 3, kAssistThresholds), Outcome::kRight);
+    EXPECT_NE(LastOfThree(p.read, p.read_hz, 3, stricter), Outcome::kRight);
+  }
+}
