@@ -262,8 +262,7 @@ struct PeriodRead {
 };
 
 AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exact,
-                             const AssistThresholds& t, std::int32_t decimation,
-                             PeriodRead& read) {
+                             const AssistThresholds& t, std::int32_t decimation, PeriodRead& read) {
   AssistedAnalysis result;
   result.Analysis = exact;
   SampleBlock centred;
@@ -281,8 +280,7 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
   if (found.Stage != ReadingStage::kNone) {
     const std::int32_t rough = (2 * found.Span + found.Periods) / (2 * found.Periods);
     peak = ShorterFundamental(
-        FundamentalPeak(prepared, ClimbToPeak(prepared, rough, PeriodTolerance(rough))), peak,
-        t);
+        FundamentalPeak(prepared, ClimbToPeak(prepared, rough, PeriodTolerance(rough))), peak, t);
   }
   // Crossings that read steadily vouch for a period; without them, only a clear one counts.
   const std::int32_t needed =
@@ -362,13 +360,13 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   if (!has_before_) return reading;
   // An exact reading on fewer periods than an assisted one needs: a low note, checked over two
   // blocks below.
-  const bool few_periods = reading.Stage == ReadingStage::kExact && exact.Periods < thresholds_.MinPeriods;
+  const bool few_periods =
+      reading.Stage == ReadingStage::kExact && exact.Periods < thresholds_.MinPeriods;
   if (reading.Stage == ReadingStage::kExact && !few_periods) return reading;
   // The level rising steeply from the block before: the note starts, and its pitch has not
   // settled.
   const std::int64_t level = exact.LevelCore;
-  if (level * level > thresholds_.AttackRise * level_before_ * level_before_)
-    return Unread(exact);
+  if (level * level > thresholds_.AttackRise * level_before_ * level_before_) return Unread(exact);
   if (reading.Stage != ReadingStage::kNone && !few_periods) return reading;
   // Too few periods in one block: the two last blocks at half the rate. Only a note too low for
   // one block is taken from them; a higher one the single block reads or refuses on its own. Nor

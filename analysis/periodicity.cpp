@@ -38,7 +38,8 @@ std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
 // scaled numerator fits 64 bits; the shift is the same on every CPU.
 std::int32_t ClarityOf(std::int64_t r, std::int64_t m) {
   if (m <= 0) return 0;
-  const int shift = std::max(0, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(m))) - 42);
+  const int shift =
+      std::max(0, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(m))) - 42);
   const std::int64_t numerator = (2 * r) >> shift, denominator = m >> shift;
   if (denominator == 0) return 0;
   return static_cast<std::int32_t>(numerator * kClarityOne / denominator);
@@ -157,8 +158,8 @@ LagClarity SearchPeriod(const PeriodicityBlock& b) {
   for (int lag = 1; lag <= kCoarseLongest + 1; ++lag) {
     const int pairs = kCoarseLength - lag;
     const std::int64_t r = DotProduct(coarse, coarse + lag, pairs);
-    const std::int64_t m = squares_before[pairs] + (squares_before[kCoarseLength] -
-                                                    squares_before[lag]);
+    const std::int64_t m =
+        squares_before[pairs] + (squares_before[kCoarseLength] - squares_before[lag]);
     clarity[lag] = ClarityOf(r, m);
     if (dip == 0 && clarity[lag] < 0) dip = lag;
     if (dip != 0 && lag * kCoarseStep >= kShortestSearchedPeriod && lag <= kCoarseLongest)
@@ -171,7 +172,8 @@ LagClarity SearchPeriod(const PeriodicityBlock& b) {
        ++lag) {
     const bool peak = clarity[lag] > clarity[lag - 1] && clarity[lag] >= clarity[lag + 1];
     if (!peak || clarity[lag] <= 0) continue;
-    if (first_lag == 0 && clarity[lag] >= highest - (highest >> b.Thresholds.NearHighestShift)) first_lag = lag;
+    if (first_lag == 0 && clarity[lag] >= highest - (highest >> b.Thresholds.NearHighestShift))
+      first_lag = lag;
     if (highest_lag == 0 && clarity[lag] == highest) highest_lag = lag;
   }
   if (first_lag == 0) return {};
@@ -238,7 +240,8 @@ bool SoundFillsCore(const PeriodicityBlock& b) {
   constexpr std::int32_t kPart = kCoreLength / kCoreParts;
   const std::int64_t whole = Squares(b, 0, kCoreLength);
   for (std::int32_t k = 0; k < kCoreParts; ++k) {
-    if (Squares(b, k * kPart, (k + 1) * kPart) * kCoreParts * b.Thresholds.QuietPart < whole) return false;
+    if (Squares(b, k * kPart, (k + 1) * kPart) * kCoreParts * b.Thresholds.QuietPart < whole)
+      return false;
   }
   return whole > 0;
 }
@@ -249,16 +252,15 @@ bool LevelRisesSteeply(const PeriodicityBlock& b) {
          b.Thresholds.AttackRise * Squares(b, 0, kQuarter);
 }
 
-float InterpolatedFrequency(const PeriodicityBlock& b, std::int32_t lag,
-                            std::int32_t decimation) {
+float InterpolatedFrequency(const PeriodicityBlock& b, std::int32_t lag, std::int32_t decimation) {
   const std::int16_t* core = Core(b);
   // Square differences over one window of pairs for all three lags, so that they compare.
   auto differences = [&](std::int32_t centre, std::int64_t d[3]) {
     const std::int32_t pairs = kCoreLength - (centre + 1);
     for (int k = 0; k < 3; ++k) {
       const std::int32_t t = centre - 1 + k;
-      d[k] = Squares(b, 0, pairs) + Squares(b, t, t + pairs) -
-             2 * DotProduct(core, core + t, pairs);
+      d[k] =
+          Squares(b, 0, pairs) + Squares(b, t, t + pairs) - 2 * DotProduct(core, core + t, pairs);
     }
   };
   std::int64_t d[3];

@@ -187,7 +187,9 @@ TEST(AssistedReader, LeavesAnAttackUnread) {
   // A note struck at the start of block 2 over a faint one of the same pitch: the level rises
   // steeply from the block before. The block after the attack is read.
   const Sound struck = [&](std::int64_t n) {
-    return tone(n) * (n < 2 * kBlockLength ? 0.1 : std::exp(-(static_cast<double>(n) - 2.0 * kBlockLength) / 30000));
+    return tone(n) * (n < 2 * kBlockLength
+                          ? 0.1
+                          : std::exp(-(static_cast<double>(n) - 2.0 * kBlockLength) / 30000));
   };
   const std::vector<AssistedAnalysis> readings = ReadStream(struck, 4);
   EXPECT_TRUE(readings[1].Analysis.Stable);
@@ -243,8 +245,8 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
     double read_hz;
   } pins[] = {
       // The level rising 8-fold in energy is an attack; rising 2.8-fold, a note played louder.
-      {"AttackRise", &AssistThresholds::AttackRise, 16, Stepping(0.35), 196.0, 3, 2,
-       Stepping(0.6), 196.0},
+      {"AttackRise", &AssistThresholds::AttackRise, 16, Stepping(0.35), 196.0, 3, 2, Stepping(0.6),
+       196.0},
       // One block of a low B holds two and a half periods: too few. A 23 Hz tone over two
       // blocks holds four less a quarter.
       {"MinPeriods", &AssistThresholds::MinPeriods, 2, Tone(30.8677, WeakFundamental(4000)),
