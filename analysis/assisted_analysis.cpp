@@ -22,12 +22,6 @@ std::int32_t AveragePeriod(std::int32_t first, std::int32_t last, std::int32_t p
   return (last - first) / periods;
 }
 
-// Shortest stretches read: half the core on the block low-passed an octave below its periods,
-// where what is left of the harmonics hardly moves a crossing; three quarters on the block
-// low-passed at its periods, where it still may.
-constexpr std::int32_t kDeepStretch = (kCoreEnd - kCoreBegin) / 2;
-constexpr std::int32_t kSmoothStretch = (kCoreEnd - kCoreBegin) * 3 / 4;
-
 // A true tone crosses in every period: the core's first crossing comes less than two periods in
 // (the scan needs a fall before its first rise) and its last less than one period before the end.
 bool PeriodsFillCore(std::int32_t first, std::int32_t last, std::int32_t average) {
@@ -40,9 +34,9 @@ bool PeriodsFillCore(std::int32_t first, std::int32_t last, std::int32_t average
 // at a steady, clearly different place than half-way. Periods of single gaps that only jitter
 // keep their two halves alike and are refused. On success the pairs' periods, first and last
 // crossings are written into `pairs`, and its Frequency computed from them.
-bool PairedGapsReading(const BlockAnalysis& a, BlockAnalysis& pairs) {
+bool PairedGapsReading(const BlockAnalysis& a, std::int32_t min_periods, BlockAnalysis& pairs) {
   const std::int32_t pair_count = a.Periods / 2;
-  if (pair_count < kMinAssistedPeriods) return false;
+  if (pair_count < min_periods) return false;
   const auto& c = a.Crossings;
   const std::int32_t first = c[0];
   const std::int32_t last = c[static_cast<std::size_t>(2 * pair_count)];
@@ -73,15 +67,15 @@ bool PairedGapsReading(const BlockAnalysis& a, BlockAnalysis& pairs) {
 constexpr std::int32_t kCoreMiddle = (kCoreBegin + kCoreEnd) / 2;
 
 // The longest stretch of consecutive crossings whose periods are even by the same rule as a whole
-// block's, read when it holds at least three periods, spans at least `min_span` samples (at least
+// block's, read when it holds at least `min_periods`, spans at least `min_span` samples (at least
 // half the core) and its period is at most `longest`. Slow vibrato or beating drifts the period
 // across a block while a shorter stretch stays even. Span and period limits keep noise out: the
 // scattered crossings of noise never stay even for half a block.
-bool EvenStretchReading(const BlockAnalysis& a, std::int32_t min_span, std::int32_t longest,
-                        BlockAnalysis& stretch) {
+bool EvenStretchReading(const BlockAnalysis& a, std::int32_t min_periods, std::int32_t min_span,
+                        std::int32_t longest, BlockAnalysis& stretch) {
   const auto& c = a.Crossings;
   const std::int32_t n = a.CrossingCount;
-  if (n <= kMinAssistedPeriods) return false;
+  if (n <= min_periods) return false;
   // Every stretch long enough contains the gap across the core's middle: start no later than it,
   // and no earlier than its gaps allow (their spread grows only as the stretch grows).
   std::int32_t middle = 1;
@@ -114,7 +108,7 @@ bool EvenStretchReading(const BlockAnalysis& a, std::int32_t min_span, std::int3
       if (high - low > 2 * PeriodTolerance(high)) break;
       const std::int32_t periods = j - i;
       const std::int32_t span = c[sj] - c[si];
-      if (periods < kMinAssistedPeriods || span < min_span || span <= best_span) continue;
+      if (periods < min_periods || span < min_span || span <= best_span) continue;
       const std::int32_t average = span / periods;
       const std::int32_t tolerance = PeriodTolerance(average);
       if (high - average > tolerance || average - low > tolerance) continue;
@@ -140,11 +134,6 @@ struct CrossingReading {
 CrossingReading Found(ReadingStage stage, const BlockAnalysis& reading) {
   return {stage, reading.Periods, reading.LastCrossing - reading.FirstCrossing};
 }
-
-// Clarity of the whole-block measure needed to read: with the crossings vouching for the
-// period, and without them.
-constexpr std::int32_t kVouchedClarity = kClarityOne * 7 / 10;
-constexpr std::int32_t kUnvouchedClarity = kClarityOne * 85 / 100;
 
 }  // namespace
 
@@ -190,8 +179,8 @@ void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& 
   std::fill(filtered.begin() + kCoreEnd, filtered.end(), std::int16_t{0});
 }
 
-bool TrustworthyReading(const BlockAnalysis& a) {
-  if (!a.Stable || a.Periods < kMinAssistedPeriods) return false;
+bool TrustworthyReading(const BlockAnalysis& a, std::int32_t min_periods) {
+  if (!a.Stable || a.Periods < min_periods) return false;
   return PeriodsFillCore(a.FirstCrossing, a.LastCrossing,
                          AveragePeriod(a.FirstCrossing, a.LastCrossing, a.Periods));
 }
@@ -200,8 +189,10 @@ namespace {
 
 // The crossing steps, each tried when those before it found nothing: which one reads the block,
 // and the periods and span of its reading.
-CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& coarse) {
-  if (TrustworthyReading(coarse)) return Found(ReadingStage::kCentred, coarse);
+CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& coarse,
+                              const AssistThresholds& t) {
+  const std::int32_t least = t.MinPeriods;
+  if (TrustworthyReading(coarse, least)) return Found(ReadingStage::kCentred, coarse);
   if (coarse.Periods < 1) return {};
 
   // The corner starts at the coarse frequency of the crossings. Harmonics that cross too add
@@ -218,7 +209,7 @@ CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& c
       LowPassBlock(centred, period, filtered);
       smooth = AnalyseBlock(filtered);
     }
-    if (TrustworthyReading(smooth)) return Found(ReadingStage::kLowPass, smooth);
+    if (TrustworthyReading(smooth, least)) return Found(ReadingStage::kLowPass, smooth);
     if (smooth.Periods < 1) break;
     const std::int32_t longer =
         AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods);
@@ -229,31 +220,31 @@ CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& c
   // more with the corner an octave below the periods found, which damps them 18 dB further.
   BlockAnalysis deeper;
   std::int32_t deep_corner = 0;
-  if (smooth.Periods >= kMinAssistedPeriods) {
+  if (smooth.Periods >= least) {
     deep_corner = 2 * AveragePeriod(smooth.FirstCrossing, smooth.LastCrossing, smooth.Periods);
     LowPassBlock(centred, deep_corner, filtered);
     deeper = AnalyseBlock(filtered);
-    if (TrustworthyReading(deeper)) return Found(ReadingStage::kLowPass, deeper);
+    if (TrustworthyReading(deeper, least)) return Found(ReadingStage::kLowPass, deeper);
   }
   BlockAnalysis pairs;
-  if (PairedGapsReading(coarse, pairs)) return Found(ReadingStage::kPairedGaps, pairs);
-  if (PairedGapsReading(smooth, smooth)) return Found(ReadingStage::kPairedGaps, smooth);
+  if (PairedGapsReading(coarse, least, pairs)) return Found(ReadingStage::kPairedGaps, pairs);
+  if (PairedGapsReading(smooth, least, smooth)) return Found(ReadingStage::kPairedGaps, smooth);
   // A stretch's period stays within an octave below the corner: a longer one is the rumble
   // under the note that the low corner lets through, not the note.
-  if (deep_corner > 0 && EvenStretchReading(deeper, kDeepStretch, 2 * deep_corner, deeper))
+  if (deep_corner > 0 && EvenStretchReading(deeper, least, t.DeepStretch, 2 * deep_corner, deeper))
     return Found(ReadingStage::kEvenStretch, deeper);
-  if (smooth.Periods >= kMinAssistedPeriods &&
-      EvenStretchReading(smooth, kSmoothStretch, 2 * period, smooth))
+  if (smooth.Periods >= least &&
+      EvenStretchReading(smooth, least, t.SmoothStretch, 2 * period, smooth))
     return Found(ReadingStage::kEvenStretch, smooth);
-  if (smooth.Periods >= kMinAssistedPeriods && CornerShift(period / 2) > 0) {
+  if (smooth.Periods >= least && CornerShift(period / 2) > 0) {
     // Low-passed at its periods and an octave below, the block is still uneven: the corner may
     // sit too low, where what is left of the note is weak beside the rumble and noise under it.
     // Once more with the corner an octave above the periods found, the 2nd harmonic damped less
     // but the fundamental hardly at all.
     LowPassBlock(centred, period / 2, filtered);
     BlockAnalysis higher = AnalyseBlock(filtered);
-    if (TrustworthyReading(higher)) return Found(ReadingStage::kLowPass, higher);
-    if (EvenStretchReading(higher, kSmoothStretch, period, higher))
+    if (TrustworthyReading(higher, least)) return Found(ReadingStage::kLowPass, higher);
+    if (EvenStretchReading(higher, least, t.SmoothStretch, period, higher))
       return Found(ReadingStage::kEvenStretch, higher);
   }
   return {};
@@ -261,47 +252,136 @@ CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& c
 
 }  // namespace
 
-AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact) {
+namespace {
+
+// The steps after the exact method, on a block at 44100 / `decimation` samples a second.
+// The period read, in samples of the block's rate, and the clarity at half of it.
+struct PeriodRead {
+  std::int32_t Lag = 0;
+  std::int32_t HalfClarity = 0;
+};
+
+AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exact,
+                             const AssistThresholds& t, std::int32_t decimation, PeriodRead& read) {
   AssistedAnalysis result;
   result.Analysis = exact;
-  if (exact.Stable) {
-    result.Stage = ReadingStage::kExact;
-    result.StagePeriods = exact.Periods;
-    return result;
-  }
-
   SampleBlock centred;
   CentreBlock(block, centred);
   const BlockAnalysis coarse = centred == block ? exact : AnalyseBlock(centred);
-  const CrossingReading found = ReadCrossings(centred, coarse);
+  const CrossingReading found = ReadCrossings(centred, coarse, t);
 
   // The period, searched for over the whole block and roughly known from the crossings when a
   // step read them, is measured over the whole core: that measure gives the frequency, at the
   // fundamental. The search does not look below 32 samples; a crossing step may have read a
   // harmonic, from which its multiples up to the fourth do not always reach the fundamental.
   PeriodicityBlock prepared;
-  PreparePeriodicity(centred, prepared);
+  PreparePeriodicity(centred, prepared, t);
   LagClarity peak = SearchPeriod(prepared);
   if (found.Stage != ReadingStage::kNone) {
     const std::int32_t rough = (2 * found.Span + found.Periods) / (2 * found.Periods);
     peak = ShorterFundamental(
-        FundamentalPeak(prepared, ClimbToPeak(prepared, rough, PeriodTolerance(rough))), peak);
+        FundamentalPeak(prepared, ClimbToPeak(prepared, rough, PeriodTolerance(rough))), peak, t);
   }
   // Crossings that read steadily vouch for a period; without them, only a clear one counts.
   const std::int32_t needed =
-      found.Stage != ReadingStage::kNone ? kVouchedClarity : kUnvouchedClarity;
-  if (peak.Lag < kShortestPeriod || peak.Lag > kLongestPeriod || peak.Clarity < needed ||
-      !SoundFillsCore(prepared))
+      found.Stage != ReadingStage::kNone ? t.VouchedClarity : t.UnvouchedClarity;
+  if (peak.Lag < kShortestPeriod || peak.Lag > kCoreLength / t.MinPeriods ||
+      peak.Clarity < needed || !SoundFillsCore(prepared) || LevelRisesSteeply(prepared))
     return result;
-  const float frequency = InterpolatedFrequency(prepared, peak.Lag);
+  if (peak.Clarity < kClarityOne - t.NoisyShortfall && peak.Lag / 2 >= kShortestPeriod &&
+      peak.Clarity - ClimbToPeak(prepared, peak.Lag / 2, 2 + peak.Lag / 100).Clarity <
+          t.NoisyShortfall)
+    return result;
+  const float frequency = InterpolatedFrequency(prepared, peak.Lag, decimation);
   if (frequency < kLowestStableFrequency) return result;
   result.Stage = found.Stage != ReadingStage::kNone ? found.Stage : ReadingStage::kWholeBlock;
   result.StagePeriods = kCoreLength / peak.Lag;
   result.Analysis.Frequency = frequency;
   result.Analysis.Stable = true;
+  read.Lag = peak.Lag;
+  read.HalfClarity = ClimbToPeak(prepared, peak.Lag / 2, 2 + peak.Lag / 100).Clarity;
   return result;
+}
+
+// Two blocks in a row at half the rate, each output sample the [1 3 3 1] / 8 of four inputs
+// around it: the core then spans 7168 samples, three periods of 18.5 Hz.
+void HalfRate(const SampleBlock& before, const SampleBlock& block, SampleBlock& half) {
+  auto at = [&](std::int32_t i) -> std::int32_t {
+    i = std::clamp(i, 0, 2 * kBlockLength - 1);
+    return i < kBlockLength ? before[static_cast<std::size_t>(i)]
+                            : block[static_cast<std::size_t>(i - kBlockLength)];
+  };
+  for (std::int32_t j = 0; j < kBlockLength; ++j) {
+    const std::int32_t sum = at(2 * j - 1) + 3 * at(2 * j) + 3 * at(2 * j + 1) + at(2 * j + 2);
+    half[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(sum / 8);
+  }
+}
+
+}  // namespace
+
+AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact,
+                                const AssistThresholds& thresholds) {
+  if (exact.Stable) {
+    AssistedAnalysis result;
+    result.Analysis = exact;
+    result.Stage = ReadingStage::kExact;
+    result.StagePeriods = exact.Periods;
+    return result;
+  }
+  PeriodRead read;
+  return ReadFurther(block, exact, thresholds, 1, read);
 }
 
 AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block) {
   return AssistAnalysis(block, AnalyseBlock(block));
+}
+
+namespace {
+
+// No steady reading: the exact analysis, its reading taken back when it had one.
+AssistedAnalysis Unread(const BlockAnalysis& exact) {
+  AssistedAnalysis result{exact};
+  result.Analysis.Stable = false;
+  return result;
+}
+
+}  // namespace
+
+AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnalysis& exact) {
+  const AssistedAnalysis reading = Judge(block, exact);
+  before_ = block;
+  level_before_ = exact.LevelCore;
+  has_before_ = true;
+  return reading;
+}
+
+AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnalysis& exact) const {
+  AssistedAnalysis reading = AssistAnalysis(block, exact, thresholds_);
+  if (!has_before_) return reading;
+  // An exact reading on fewer periods than an assisted one needs: a low note, checked over two
+  // blocks below.
+  const bool few_periods =
+      reading.Stage == ReadingStage::kExact && exact.Periods < thresholds_.MinPeriods;
+  if (reading.Stage == ReadingStage::kExact && !few_periods) return reading;
+  // The level rising steeply from the block before: the note starts, and its pitch has not
+  // settled.
+  const std::int64_t level = exact.LevelCore;
+  if (level * level > thresholds_.AttackRise * level_before_ * level_before_) return Unread(exact);
+  if (reading.Stage != ReadingStage::kNone && !few_periods) return reading;
+  // Too few periods in one block: the two last blocks at half the rate. Only a note too low for
+  // one block is taken from them; a higher one the single block reads or refuses on its own. Nor
+  // when half the period repeats well: the sound is an octave higher, the period found a multiple
+  // of its own made clearer by some part of the sound that the longer span hears repeat.
+  SampleBlock half;
+  HalfRate(before_, block, half);
+  PeriodRead read;
+  const AssistedAnalysis low = ReadFurther(half, AnalyseBlock(half), thresholds_, 2, read);
+  if (low.Stage == ReadingStage::kNone || 2 * read.Lag <= kCoreLength / thresholds_.MinPeriods ||
+      read.HalfClarity >= thresholds_.HalfPeriodClarity)
+    return Unread(exact);
+  reading.Stage = ReadingStage::kTwoBlocks;
+  reading.StagePeriods = low.StagePeriods;
+  reading.Analysis.Frequency = low.Analysis.Frequency;
+  reading.Analysis.Stable = true;
+  return reading;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "assist_thresholds.h"
 #include "block_analysis.h"
 #include "sample_block.h"
 
@@ -23,9 +24,10 @@ enum class ReadingStage : std::uint8_t {
   kPairedGaps,   // crossings two to a period, the two positions in the period clearly apart
   kEvenStretch,  // the low-passed block's longest stretch of even periods, half the core or more
   kWholeBlock,   // no crossing step: the whole-block periodicity search alone, clearly periodic
+  kTwoBlocks,    // a note too low for one block, read over this block and the one before
 };
 
-inline constexpr std::int32_t kMinAssistedPeriods = 3;
+inline constexpr std::int32_t kMinAssistedPeriods = kAssistThresholds.MinPeriods;
 
 struct AssistedAnalysis {
   // The exact analysis of the block; when a further step gave the reading, Frequency holds its
@@ -40,8 +42,30 @@ struct AssistedAnalysis {
 
 // Pure function: no allocation, no side effect; every block is valid input.
 AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block);
-// The same, continuing from the exact analysis of this block (so it is not done twice).
-AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact);
+// The same, continuing from the exact analysis of this block (so it is not done twice). A block
+// whose level rises steeply through its core (an attack) is left unread.
+AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact,
+                                const AssistThresholds& thresholds = kAssistThresholds);
+
+// The assisted reading of a stream of blocks, each following the last: what one block gives, and
+// besides that a note too low for one block (fewer than three periods, below 36.9 Hz) read over
+// it and the block before, and no reading where the level rises steeply from the block before.
+class AssistedReader {
+ public:
+  explicit AssistedReader(const AssistThresholds& thresholds = kAssistThresholds)
+      : thresholds_(thresholds) {}
+  AssistedAnalysis Read(const SampleBlock& block, const BlockAnalysis& exact);
+  // The next block does not follow the last one read.
+  void Forget() { has_before_ = false; }
+
+ private:
+  AssistedAnalysis Judge(const SampleBlock& block, const BlockAnalysis& exact) const;
+
+  AssistThresholds thresholds_;
+  SampleBlock before_{};
+  std::int64_t level_before_ = 0;
+  bool has_before_ = false;
+};
 
 // Steps, exposed for tests and measurements.
 // The block less the integer mean of its core window, halved when that would not fit 16 bits.
@@ -49,5 +73,6 @@ void CentreBlock(const SampleBlock& block, SampleBlock& centred);
 // Three one-pole low-pass sections (18 dB an octave) with their corner at the frequency of one
 // period of `period` samples.
 void LowPassBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& filtered);
-// A steady reading of at least three periods whose periods fill the core window.
-bool TrustworthyReading(const BlockAnalysis& analysis);
+// A steady reading of at least `min_periods` whose periods fill the core window.
+bool TrustworthyReading(const BlockAnalysis& analysis,
+                        std::int32_t min_periods = kAssistThresholds.MinPeriods);

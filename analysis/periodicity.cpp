@@ -38,7 +38,8 @@ std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
 // scaled numerator fits 64 bits; the shift is the same on every CPU.
 std::int32_t ClarityOf(std::int64_t r, std::int64_t m) {
   if (m <= 0) return 0;
-  const int shift = std::max(0, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(m))) - 42);
+  const int shift =
+      std::max(0, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(m))) - 42);
   const std::int64_t numerator = (2 * r) >> shift, denominator = m >> shift;
   if (denominator == 0) return 0;
   return static_cast<std::int32_t>(numerator * kClarityOne / denominator);
@@ -55,30 +56,20 @@ const std::int16_t* Core(const PeriodicityBlock& b) { return b.Samples.data() + 
 constexpr int kCoarseStep = 8;
 constexpr int kCoarseLength = kCoreLength / kCoarseStep;
 constexpr int kCoarseLongest = kLongestLag / kCoarseStep;
-// A coarse peak comes near the highest when it falls short of it by a quarter at most.
-constexpr int kNearHighestShift = 2;
-
-// Shortfall from exact repetition that still counts as repeating as well as the best lag: twice
-// the best one's, and this.
-constexpr std::int32_t kRepetitionSlack = kClarityOne / 50;
 constexpr std::int32_t kMostParts = 8;
-// How much better than a period a multiple of it must repeat to be taken instead: every lag
-// repeats less well while a note swells or fades, the longer one the more, so this is the part
-// of the sound that repeats only every second period (as under an organ's quint an octave down).
-constexpr std::int32_t kClearerBelow = kClarityOne / 100;
 
-// A clarity clearly above that of `lag`'s peak: by kClearerBelow and, as each of the two peaks
+// A clarity clearly above that of `lag`'s peak: by ClearerBelow and, as each of the two peaks
 // may fall short of its top between whole samples, two over the lag. A lag at which the sound
 // repeats clearly better holds a part that `lag` does not repeat; "nearly as well" alone lets a
-// part of the period through when every lag falls short by much, as while a note swells.
-bool RepeatsClearlyBetter(std::int32_t clarity, LagClarity lag) {
-  return clarity - lag.Clarity > kClearerBelow + 2 * (kClarityOne / lag.Lag);
+// part of the period through when every lag falls short by much, as while a note swells. Every
+// lag repeats less well while a note swells or fades, the longer one the more, so what clears
+// this is a part of the sound that repeats only every second period (as under an organ's quint
+// an octave down).
+bool RepeatsClearlyBetter(const PeriodicityBlock& b, std::int32_t clarity, LagClarity lag) {
+  return clarity - lag.Clarity > b.Thresholds.ClearerBelow + 2 * (kClarityOne / lag.Lag);
 }
 
-// A part of the core with less than a sixteenth of its share of the core's energy (a quarter of
-// the level) is one where the note has not begun or has ended.
 constexpr std::int32_t kCoreParts = 8;
-constexpr std::int64_t kQuietPart = 16;
 
 // The clarity at the top of the parabola through three lags' clarities, the middle one highest:
 // a short period's peak falls between whole samples, and its harmonics' clarity drops quickly
@@ -93,7 +84,9 @@ std::int32_t PeakClarity(std::int32_t before, std::int32_t at, std::int32_t afte
 
 }  // namespace
 
-void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared) {
+void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared,
+                        const AssistThresholds& thresholds) {
+  prepared.Thresholds = thresholds;
   std::transform(block.begin(), block.end(), prepared.Samples.begin(),
                  [](std::int16_t s) { return std::max(s, std::int16_t{-32767}); });
   const std::int16_t* core = Core(prepared);
@@ -165,8 +158,8 @@ LagClarity SearchPeriod(const PeriodicityBlock& b) {
   for (int lag = 1; lag <= kCoarseLongest + 1; ++lag) {
     const int pairs = kCoarseLength - lag;
     const std::int64_t r = DotProduct(coarse, coarse + lag, pairs);
-    const std::int64_t m = squares_before[pairs] + (squares_before[kCoarseLength] -
-                                                    squares_before[lag]);
+    const std::int64_t m =
+        squares_before[pairs] + (squares_before[kCoarseLength] - squares_before[lag]);
     clarity[lag] = ClarityOf(r, m);
     if (dip == 0 && clarity[lag] < 0) dip = lag;
     if (dip != 0 && lag * kCoarseStep >= kShortestSearchedPeriod && lag <= kCoarseLongest)
@@ -179,7 +172,8 @@ LagClarity SearchPeriod(const PeriodicityBlock& b) {
        ++lag) {
     const bool peak = clarity[lag] > clarity[lag - 1] && clarity[lag] >= clarity[lag + 1];
     if (!peak || clarity[lag] <= 0) continue;
-    if (first_lag == 0 && clarity[lag] >= highest - (highest >> kNearHighestShift)) first_lag = lag;
+    if (first_lag == 0 && clarity[lag] >= highest - (highest >> b.Thresholds.NearHighestShift))
+      first_lag = lag;
     if (highest_lag == 0 && clarity[lag] == highest) highest_lag = lag;
   }
   if (first_lag == 0) return {};
@@ -187,13 +181,15 @@ LagClarity SearchPeriod(const PeriodicityBlock& b) {
       FundamentalPeak(b, ClimbToPeak(b, first_lag * kCoarseStep, kCoarseStep + 2));
   if (highest_lag == 0 || highest_lag == first_lag) return first;
   return ShorterFundamental(
-      first, FundamentalPeak(b, ClimbToPeak(b, highest_lag * kCoarseStep, kCoarseStep + 2)));
+      first, FundamentalPeak(b, ClimbToPeak(b, highest_lag * kCoarseStep, kCoarseStep + 2)),
+      b.Thresholds);
 }
 
-bool RepeatsNearlyAsWell(LagClarity candidate, std::int32_t best) {
+bool RepeatsNearlyAsWell(LagClarity candidate, std::int32_t best,
+                         const AssistThresholds& thresholds) {
   // Whole-sample lags meet a short period's narrow peak less well: the shorter the lag, the more
   // its clarity may fall short of the peak's.
-  const std::int32_t slack = kRepetitionSlack + kClarityOne / std::max(candidate.Lag, 1);
+  const std::int32_t slack = thresholds.RepetitionSlack + kClarityOne / std::max(candidate.Lag, 1);
   return kClarityOne - candidate.Clarity <= 2 * (kClarityOne - best) + slack;
 }
 
@@ -215,7 +211,8 @@ LagClarity FundamentalPeak(const PeriodicityBlock& b, LagClarity peak) {
   std::int32_t best = 0;
   for (int k = 0; k < count; ++k) best = std::max(best, candidates[k].Clarity);
   for (int k = 0; k < count; ++k) {
-    if (RepeatsNearlyAsWell(candidates[k], best) && !RepeatsClearlyBetter(best, candidates[k]))
+    if (RepeatsNearlyAsWell(candidates[k], best, b.Thresholds) &&
+        !RepeatsClearlyBetter(b, best, candidates[k]))
       return OctaveBelowIfClearer(b, candidates[k]);
   }
   return OctaveBelowIfClearer(b, peak);
@@ -226,37 +223,44 @@ LagClarity OctaveBelowIfClearer(const PeriodicityBlock& b, LagClarity peak) {
   // of a period may have gone up more than one.
   while (peak.Lag != 0 && 2 * peak.Lag <= kLongestLag) {
     const LagClarity below = ClimbToPeak(b, 2 * peak.Lag, 2 + peak.Lag / 50);
-    if (!RepeatsClearlyBetter(below.Clarity, peak)) break;
+    if (!RepeatsClearlyBetter(b, below.Clarity, peak)) break;
     peak = below;
   }
   return peak;
 }
 
-LagClarity ShorterFundamental(LagClarity a, LagClarity b) {
+LagClarity ShorterFundamental(LagClarity a, LagClarity b, const AssistThresholds& thresholds) {
   if (a.Lag == 0) return b;
   if (b.Lag == 0) return a;
   if (b.Lag < a.Lag) std::swap(a, b);
-  return RepeatsNearlyAsWell(a, std::max(a.Clarity, b.Clarity)) ? a : b;
+  return RepeatsNearlyAsWell(a, std::max(a.Clarity, b.Clarity), thresholds) ? a : b;
 }
 
 bool SoundFillsCore(const PeriodicityBlock& b) {
   constexpr std::int32_t kPart = kCoreLength / kCoreParts;
   const std::int64_t whole = Squares(b, 0, kCoreLength);
   for (std::int32_t k = 0; k < kCoreParts; ++k) {
-    if (Squares(b, k * kPart, (k + 1) * kPart) * kCoreParts * kQuietPart < whole) return false;
+    if (Squares(b, k * kPart, (k + 1) * kPart) * kCoreParts * b.Thresholds.QuietPart < whole)
+      return false;
   }
   return whole > 0;
 }
 
-float InterpolatedFrequency(const PeriodicityBlock& b, std::int32_t lag) {
+bool LevelRisesSteeply(const PeriodicityBlock& b) {
+  constexpr std::int32_t kQuarter = kCoreLength / 4;
+  return Squares(b, kCoreLength - kQuarter, kCoreLength) >
+         b.Thresholds.AttackRise * Squares(b, 0, kQuarter);
+}
+
+float InterpolatedFrequency(const PeriodicityBlock& b, std::int32_t lag, std::int32_t decimation) {
   const std::int16_t* core = Core(b);
   // Square differences over one window of pairs for all three lags, so that they compare.
   auto differences = [&](std::int32_t centre, std::int64_t d[3]) {
     const std::int32_t pairs = kCoreLength - (centre + 1);
     for (int k = 0; k < 3; ++k) {
       const std::int32_t t = centre - 1 + k;
-      d[k] = Squares(b, 0, pairs) + Squares(b, t, t + pairs) -
-             2 * DotProduct(core, core + t, pairs);
+      d[k] =
+          Squares(b, 0, pairs) + Squares(b, t, t + pairs) - 2 * DotProduct(core, core + t, pairs);
     }
   };
   std::int64_t d[3];
@@ -275,5 +279,5 @@ float InterpolatedFrequency(const PeriodicityBlock& b, std::int32_t lag) {
   const std::int64_t period_times = 2 * lag * curvature + slope;
   // Quotient to a 64-bit significand, then rounded to float, as the exact readings are.
   return ExtendedToFloat(ExtendedDivide(ExtendedFromInteger(2 * curvature * kSampleRate),
-                                        ExtendedFromInteger(period_times)));
+                                        ExtendedFromInteger(period_times * decimation)));
 }

@@ -11,11 +11,10 @@
 #include <climits>
 #include <cstdint>
 
+#include "assist_thresholds.h"
 #include "block_analysis.h"
 #include "sample_block.h"
 
-// Clarity in units of 2^-20: kClarityOne is exact repetition.
-inline constexpr std::int32_t kClarityOne = 1 << 20;
 inline constexpr std::int32_t kCoreLength = kCoreEnd - kCoreBegin;
 // A period read from the core fits it three times at least.
 inline constexpr std::int32_t kLongestPeriod = kCoreLength / 3;
@@ -37,9 +36,11 @@ struct PeriodicityBlock {
   SampleBlock Samples{};
   std::int64_t SquaresBefore[kCoreLength + 1]{};  // sum of squares of core samples [0, k)
   mutable std::int32_t Clarities[kLongestLag + 1]{};
+  AssistThresholds Thresholds{};  // what counts as repeating as well, clearly better, quiet
 };
 
-void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared);
+void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared,
+                        const AssistThresholds& thresholds = kAssistThresholds);
 
 // n(lag) in units of 2^-20 over the core; 0 for a silent core. 4 <= lag <= kLongestLag.
 std::int32_t Clarity(const PeriodicityBlock& block, std::int32_t lag);
@@ -61,7 +62,8 @@ LagClarity SearchPeriod(const PeriodicityBlock& block);
 
 // A lag repeats nearly as well as the best one when its shortfall from exact repetition is at
 // most twice the best one's, a fiftieth, and one over the lag.
-bool RepeatsNearlyAsWell(LagClarity candidate, std::int32_t best);
+bool RepeatsNearlyAsWell(LagClarity candidate, std::int32_t best,
+                         const AssistThresholds& thresholds = kAssistThresholds);
 
 // The fundamental: of `peak`, its halves, thirds and quarters (and down to eighths below 64
 // samples) and its multiples up to kLongestLag, the shortest lag that repeats nearly as well as
@@ -73,12 +75,18 @@ LagClarity FundamentalPeak(const PeriodicityBlock& block, LagClarity peak);
 // fundamental's last step.
 LagClarity OctaveBelowIfClearer(const PeriodicityBlock& block, LagClarity peak);
 // Of two fundamentals found from different starts, the shorter when it repeats nearly as well.
-LagClarity ShorterFundamental(LagClarity a, LagClarity b);
+LagClarity ShorterFundamental(LagClarity a, LagClarity b,
+                              const AssistThresholds& thresholds = kAssistThresholds);
 
 // Sound fills the core: each eighth of it holds at least a sixteenth of its share of the core's
 // energy. A note that starts or stops within the block leaves one nearly silent.
 bool SoundFillsCore(const PeriodicityBlock& block);
+// The level rises steeply through the core: its last quarter holds AttackRise times the energy of
+// its first or more. A note starting; its pitch has not settled.
+bool LevelRisesSteeply(const PeriodicityBlock& block);
 
 // 44100 over the period at the parabola's vertex through the square differences at lag - 1,
 // lag and lag + 1 (moving to a neighbour first when it differs less); 0 when there is no vertex.
-float InterpolatedFrequency(const PeriodicityBlock& block, std::int32_t lag);
+// `decimation`: the block holds every that many'th sample of 44100 a second.
+float InterpolatedFrequency(const PeriodicityBlock& block, std::int32_t lag,
+                            std::int32_t decimation = 1);

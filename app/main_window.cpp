@@ -51,10 +51,11 @@ void TForm1::BlockCaptured(const SampleBlock& block, const BlockAnalysis& analys
   // The history hears of a block after the window has shown it, and only while it is open.
   const bool history_open = history_ != nullptr && history_->isVisible();
   if (settings_.Assisted) {
-    const AssistedAnalysis reading = AssistAnalysis(block, analysis);
+    const AssistedAnalysis reading = reader_.Read(block, analysis);
     ShowBlock(block, reading.Analysis);
     if (history_open) history_->AddReading(HistoryReading(reading.Analysis, reading.Assisted()));
   } else {
+    reader_.Forget();
     ShowBlock(block, analysis);
     if (history_open) history_->AddReading(HistoryReading(analysis, false));
   }
@@ -87,6 +88,7 @@ void TForm1::ShowPitchHistory() {
 }
 
 void TForm1::Button1Click() {
+  reader_.Forget();  // a new recording does not follow the last block heard
   capture_.Start();
   if (capture_.Capturing == 0) return;
   late_.start();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_settings.h"
+#include "assisted_analysis.h"
 #include "block_analysis.h"
 #include "held_notes.h"
 #include "capture_events.h"
@@ -158,6 +159,7 @@ class TForm1 : public QWidget, public CaptureEvents {
   std::optional<std::size_t> held_;
   SettingsMenu* menu_ = nullptr;
   PitchHistoryWindow* history_ = nullptr;  // a child of the window, so it goes with it
+  AssistedReader reader_;  // keeps the block before, while assisted reading is on
   // Runs out when no block has come for a second past its due time (a server that has stopped
   // answering): the readout then shows that nothing live is heard, until blocks come again.
   QTimer late_;

@@ -27,9 +27,10 @@ analyser=${SONIMET_ANALYSE:-$here/build/tools/sonimet-analyse}
 
 soundfonts=/usr/share/sounds/sf2
 if ! command -v fluidsynth >/dev/null || ! command -v sox >/dev/null ||
-   ! command -v aubiopitch >/dev/null || [ ! -f "$soundfonts/FluidR3_GM.sf2" ]; then
-  echo "assist_eval: installing fluidsynth, fluid-soundfont-gm, sox and aubio-tools" >&2
-  apt-get install -y fluidsynth fluid-soundfont-gm sox aubio-tools >/dev/null
+   ! command -v aubiopitch >/dev/null || [ ! -f "$soundfonts/FluidR3_GM.sf2" ] ||
+   [ ! -f "$soundfonts/TimGM6mb.sf2" ]; then
+  echo "assist_eval: installing fluidsynth, fluid-soundfont-gm, timgm6mb-soundfont, sox and aubio-tools" >&2
+  apt-get install -y fluidsynth fluid-soundfont-gm timgm6mb-soundfont sox aubio-tools >/dev/null
 fi
 
 python3 "$here/bench/assist_eval.py" "$analyser" "$work" "$soundfonts/FluidR3_GM.sf2"
@@ -40,3 +41,8 @@ for other in "$soundfonts"/*.sf2; do
   echo
   python3 "$here/bench/assist_eval.py" "$analyser" "$work/$(basename "$other" .sf2)" "$other"
 done
+# Low notes, plucked notes of both soundfonts and notes in pink noise, against aubio's YIN and
+# YIN-FFT (bench/assist_focus.py says what is scored).
+echo
+python3 "$here/bench/assist_focus.py" "$analyser" "$work/focus" "$soundfonts/FluidR3_GM.sf2" \
+  "$soundfonts/TimGM6mb.sf2"

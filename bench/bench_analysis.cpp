@@ -130,6 +130,26 @@ void AssistedLowE(benchmark::State& state) {
   const SampleBlock b = LowE();
   for (auto _ : state) benchmark::DoNotOptimize(AnalyseBlockAssisted(b));
 }
+// A note too low for one block: every block read over it and the one before, the longest path
+// (one block's steps, then the two blocks' at half the rate). Two blocks of a low B in turn.
+void AssistedLowB(benchmark::State& state) {
+  SampleBlock blocks[2];
+  for (int k = 0; k < 2; ++k) {
+    for (int i = 0; i < kBlockLength; ++i) {
+      const double t = 2 * std::numbers::pi * 30.8677 * (k * kBlockLength + i) / kSampleRate;
+      double v = 400 * std::sin(t + 0.3);
+      for (int h = 2; h <= 16; ++h) v += 8000.0 / h * std::sin(h * t + 0.3 * h);
+      blocks[k][static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(v));
+    }
+  }
+  const BlockAnalysis exact[2] = {AnalyseBlock(blocks[0]), AnalyseBlock(blocks[1])};
+  AssistedReader reader;
+  int next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reader.Read(blocks[next], exact[next]));
+    next ^= 1;
+  }
+}
 // Blocks of many kinds, one after the other: tones from 41 Hz to 1.4 kHz in four timbres that
 // send them down different steps, glides that every step refuses, and noise. Besides the mean,
 // the slowest block: the least of its timings (so that a preemption in between does not count),
@@ -200,6 +220,7 @@ BENCHMARK(AssistedNoise);
 BENCHMARK(AssistedGlide);
 BENCHMARK(AssistedFourCrossings);
 BENCHMARK(AssistedLowE);
+BENCHMARK(AssistedLowB);
 BENCHMARK(AssistedVariedBlocks);
 BENCHMARK(NameNote440);
 BENCHMARK(NameNoteMiddleC);

@@ -31,6 +31,8 @@ packages=(
   locales
   python3 librsvg2-bin dpkg-dev desktop-file-utils appstream lintian groff-base
   clang libclang-rt-14-dev
+  # bench/assist_eval.sh: a second soundfont, besides FluidR3, to render notes never tuned on.
+  timgm6mb-soundfont
 )
 # scripts/cross_test.sh: compilers for other CPUs and qemu-user to run what they build. Only on a
 # 64-bit x86 machine; on a Raspberry Pi the native compiler is enough.

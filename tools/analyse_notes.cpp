@@ -22,8 +22,9 @@ bool ReadPitches(const std::string& name, const AnalyseOptions& options, std::FI
   BlockStream stream(*source);
   const TunedNaming naming(options.Tuning);
   SampleBlock block;
+  AssistedReader reader(options.Thresholds);
   while (stream.Next(block)) {
-    const AssistedAnalysis reading = ReadBlock(block, AnalyseBlock(block), options);
+    const AssistedAnalysis reading = ReadBlock(block, AnalyseBlock(block), options, reader);
     readings.push_back(reading.Analysis.Stable
                            ? ReadPitch(reading.Analysis.Frequency, naming, reading.Assisted())
                            : PitchReading{});

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assist_thresholds.h"
 #include "instruments.h"
 #include "tuning_settings.h"
 
@@ -39,6 +40,7 @@ struct AnalyseOptions {
   std::vector<std::string> Inputs;  // "-" is standard input
   TuningSettings Tuning;    // how notes are named
   bool TuningGiven = false;  // a tuning option was given
+  AssistThresholds Thresholds;  // of the assisted reading; no option sets them, an evaluation may
   bool ListInstruments = false;       // print the built-in instruments and exit
   std::optional<Instrument> Strings;  // --instrument: readings are matched to its strings
   std::optional<std::size_t> HeldString;  // --string: the one string every reading is measured to

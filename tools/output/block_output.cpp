@@ -8,8 +8,8 @@
 #include "text_format.h"
 
 AssistedAnalysis ReadBlock(const SampleBlock& block, const BlockAnalysis& exact,
-                           const AnalyseOptions& options) {
-  return options.Assist ? AssistAnalysis(block, exact) : AssistedAnalysis{exact};
+                           const AnalyseOptions& options, AssistedReader& reader) {
+  return options.Assist ? reader.Read(block, exact) : AssistedAnalysis{exact};
 }
 
 BlockOutput::Lines BlockOutput::LinesFor(const AnalyseOptions& options) {
@@ -28,7 +28,8 @@ BlockOutput::BlockOutput(const AnalyseOptions& options, Lines lines,
     : options_(options),
       lines_(lines),
       file_(std::move(file)),
-      naming_(OutputNamingFor(options)) {}
+      naming_(OutputNamingFor(options)),
+      reader_(options.Thresholds) {}
 
 BlockAnalysis BlockOutput::Add(const SampleBlock& block, std::string& out) {
   return Add(block, AnalyseBlock(block), out);
@@ -36,7 +37,7 @@ BlockAnalysis BlockOutput::Add(const SampleBlock& block, std::string& out) {
 
 BlockAnalysis BlockOutput::Add(const SampleBlock& block, const BlockAnalysis& exact,
                                std::string& out) {
-  const AssistedAnalysis reading = ReadBlock(block, exact, options_);
+  const AssistedAnalysis reading = ReadBlock(block, exact, options_, reader_);
   const BlockAnalysis& analysis = reading.Analysis;
   // The flag only in assist mode, so that default output stays as it always was.
   const std::optional<bool> assisted =

@@ -17,9 +17,10 @@
 #include "sample_block.h"
 
 // The reading of one block as the options ask for it, from its exact analysis: that, or assisted
-// with --assist (which starts from it, so it is not made twice).
+// with --assist (which starts from it, so it is not made twice, and from the blocks `reader` was
+// given before).
 AssistedAnalysis ReadBlock(const SampleBlock& block, const BlockAnalysis& exact,
-                           const AnalyseOptions& options);
+                           const AnalyseOptions& options, AssistedReader& reader);
 
 class BlockOutput {
  public:
@@ -61,6 +62,7 @@ class BlockOutput {
   const std::optional<std::string> file_;
   const OutputNaming naming_;
   ReadingSummary summary_;
+  AssistedReader reader_;
   std::int64_t blocks_ = 0;
   ReadingChanges changes_;
   std::int64_t unread_run_ = 0;  // blocks without a steady reading since the last one

@@ -1,0 +1,45 @@
+// Every threshold of the assisted reading in one place, so that an evaluation can try other values
+// and the tests can show that each value sits where a looser and a stricter one both do harm.
+// Clarities are in units of 2^-20 (kClarityOne is exact repetition); lengths in samples.
+#pragma once
+
+#include <cstdint>
+
+// Clarity in units of 2^-20: kClarityOne is exact repetition.
+inline constexpr std::int32_t kClarityOne = 1 << 20;
+
+struct AssistThresholds {
+  // Whole periods a reading rests on, in the core window (or, for a low note, in two blocks).
+  std::int32_t MinPeriods = 3;
+  // Clarity of the whole-block measure needed to read: with the crossings vouching for the
+  // period, and without them.
+  std::int32_t VouchedClarity = kClarityOne * 7 / 10;
+  std::int32_t UnvouchedClarity = kClarityOne * 85 / 100;
+  // Shortfall from exact repetition that still counts as repeating as well as the best lag:
+  // twice the best one's, and this (and one over the lag).
+  std::int32_t RepetitionSlack = kClarityOne / 50;
+  // How much better than a period a multiple of it must repeat to be taken instead (and two
+  // over the lag).
+  std::int32_t ClearerBelow = kClarityOne / 100;
+  // A period falling short of exact repetition by more than this is heard through noise, where
+  // the clarities of all lags scatter by chance: when half of it repeats within this of it, the
+  // octave is in doubt and the block is left unread.
+  std::int32_t NoisyShortfall = kClarityOne / 20;
+  // A coarse peak comes near the highest when it falls short of it by at most 2^-shift of it.
+  std::int32_t NearHighestShift = 2;
+  // A part of the core (an eighth) holding less than 1/QuietPart of its share of the energy is
+  // one where the note has not begun or has ended.
+  std::int32_t QuietPart = 16;
+  // Shortest even stretches read, in samples: on the block low-passed an octave below its
+  // periods, and at its periods.
+  std::int32_t DeepStretch = 1792;
+  std::int32_t SmoothStretch = 2688;
+  // An attack: the level rises steeply, the last quarter of the core holding this many times
+  // the energy of the first, or the core this many times that of the block before.
+  std::int32_t AttackRise = 4;
+  // A note read over two blocks: half its period repeats below this clarity (else the sound is
+  // an octave higher and the longer period a multiple of its own).
+  std::int32_t HalfPeriodClarity = kClarityOne / 2;
+};
+
+inline constexpr AssistThresholds kAssistThresholds{};
