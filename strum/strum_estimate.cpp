@@ -384,8 +384,8 @@ StrumEstimator::StrumEstimator(std::vector<StrumString> strings, StrumParameters
 
 StrumEstimator::~StrumEstimator() = default;
 
-std::vector<StringReading> StrumEstimator::Estimate(std::span<const std::int16_t> samples) {
-  std::vector<StringReading> readings;
+std::vector<StrumStringReading> StrumEstimator::Estimate(std::span<const std::int16_t> samples) {
+  std::vector<StrumStringReading> readings;
   for (const StrumString& string : strings_) readings.push_back({string.Name, {}, 0, 0});
 
   const auto skip = static_cast<std::size_t>(parameters_.SkipSeconds * kStrumSampleRate);

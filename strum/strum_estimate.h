@@ -22,7 +22,7 @@ struct StrumString {
   double Target = 0;    // Hz
 };
 
-struct StringReading {
+struct StrumStringReading {
   std::string Name;
   std::optional<double> Cents;  // from the target; none when the string was not heard
   double Confidence = 0;        // 0 to 1
@@ -56,7 +56,7 @@ class StrumEstimator {
   StrumEstimator& operator=(const StrumEstimator&) = delete;
 
   // Samples from the strum's start (44,100 Hz mono); one reading a string, in the given order.
-  std::vector<StringReading> Estimate(std::span<const std::int16_t> samples);
+  std::vector<StrumStringReading> Estimate(std::span<const std::int16_t> samples);
 
   const std::vector<StrumString>& Strings() const { return strings_; }
 

@@ -15,7 +15,7 @@ void StrumFollower::ReadPending(std::size_t end, std::vector<StrumReading>& out)
   if (stop <= begin || begin < start_) return;
   auto readings = estimator_.Estimate(std::span(sound_).subspan(begin - start_, stop - begin));
   const bool heard = std::any_of(readings.begin(), readings.end(),
-                                 [](const StringReading& r) { return r.Cents.has_value(); });
+                                 [](const StrumStringReading& r) { return r.Cents.has_value(); });
   if (heard) out.push_back({static_cast<double>(begin) / kStrumSampleRate, std::move(readings)});
 }
 

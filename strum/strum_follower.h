@@ -18,7 +18,7 @@ inline constexpr double kStrumSeconds = 1.2;
 
 struct StrumReading {
   double Time = 0;  // seconds from the start of the sound
-  std::vector<StringReading> Strings;
+  std::vector<StrumStringReading> Strings;
 };
 
 class StrumFollower {

@@ -19,13 +19,13 @@ std::vector<StrumString> Guitar() {
   return strings;
 }
 
-std::vector<StringReading> Read(const std::vector<std::int16_t>& samples) {
+std::vector<StrumStringReading> Read(const std::vector<std::int16_t>& samples) {
   StrumEstimator estimator(Guitar());
   return estimator.Estimate(samples);
 }
 
 // Every played string within `tolerance` cents of its detune, each not played unread.
-void ExpectReadings(const std::vector<double>& cents, const std::vector<StringReading>& readings,
+void ExpectReadings(const std::vector<double>& cents, const std::vector<StrumStringReading>& readings,
                     double tolerance = 2.0) {
   ASSERT_EQ(readings.size(), 6u);
   for (std::size_t s = 0; s < 6; ++s) {
@@ -122,7 +122,7 @@ TEST(StrumEstimate, NothingIsReadFromSilenceNoiseOrTooLittleSound) {
       {},
   };
   for (const auto& samples : inputs) {
-    for (const StringReading& r : Read(samples)) {
+    for (const StrumStringReading& r : Read(samples)) {
       EXPECT_FALSE(r.Cents.has_value()) << r.Name << " in " << samples.size() << " samples";
     }
   }

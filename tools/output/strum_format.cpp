@@ -17,7 +17,7 @@ std::string Formatted(const char* format, double value) {
 }  // namespace
 
 void AppendJsonStrum(std::string& out, const std::string* file, double time,
-                     const std::vector<StringReading>& readings) {
+                     const std::vector<StrumStringReading>& readings) {
   out += '{';
   if (file) {
     out += "\"File\": ";
@@ -47,9 +47,9 @@ std::string StrumTableHeader(const std::vector<StrumString>& strings) {
 
 // Cents with their sign and one decimal; "-" for a string not heard, and a "?" after a reading
 // of little confidence (below a half: a string that may be another's partial).
-void AppendStrumRow(std::string& out, double time, const std::vector<StringReading>& readings) {
+void AppendStrumRow(std::string& out, double time, const std::vector<StrumStringReading>& readings) {
   out += Formatted("%8.2f", time);
-  for (const StringReading& reading : readings) {
+  for (const StrumStringReading& reading : readings) {
     std::string cell = "-";
     if (reading.Cents) {
       cell = Formatted("%+.1f", *reading.Cents);
