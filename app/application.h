@@ -8,7 +8,9 @@
 class QApplication;
 
 // Caption of the application's error messages.
-inline constexpr char kApplicationTitle[] = "Sonimet v" SONIMET_VERSION_SHORT;
+// The title the window and its exception boxes carry, as users know it: it stays the same
+// whatever the release's number (--version and the package carry that).
+inline constexpr char kApplicationTitle[] = "Sonimet v1.3";
 
 // Names, style and font substitutes, before any window is made. The form is laid out in fixed
 // pixels, so it gets one style on every desktop and faces with the designed metrics.

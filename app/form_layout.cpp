@@ -22,7 +22,7 @@ namespace {
 
 // The host is a CMake cache variable, the version the project's.
 constexpr char kSeeAlso[] = "See also: http://" SONIMET_WEB_HOST "/audio/";
-constexpr char kCaption[] = "Sonimet v" SONIMET_VERSION_SHORT "  (c) the Sonimet authors";
+constexpr char kCaption[] = "Sonimet v1.3  (c) the Sonimet authors";  // as kApplicationTitle
 const QStringList kFilters = {"Unfiltered", "A 440", "C 262"};
 
 struct Box {

@@ -96,8 +96,8 @@ SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
   for (const Instrument& built_in : BuiltInInstruments()) {
     instruments_.push_back(Choice(
         instrument, instrument_group,
-        QStringLiteral("%1  (%2)").arg(QString::fromStdString(built_in.Name),
-                                       QString::fromStdString(StringsText(built_in))),
+        QStringLiteral("&%1  (%2)").arg(QString::fromStdString(built_in.Name),
+                                        QString::fromStdString(StringsText(built_in))),
         [name = built_in.Name](AppSettings& s) { s.Strings = FindInstrument(name); }));
   }
   instrument->addSeparator();
@@ -210,7 +210,7 @@ void SettingsMenu::ListInputs() {
   qDeleteAll(input_menu_->findChildren<QActionGroup*>());
   auto* group = new QActionGroup(input_menu_);
   const std::string chosen = form_.Settings().Input;
-  Choice(input_menu_, group, QStringLiteral("Default input"), [](AppSettings& s) {
+  Choice(input_menu_, group, QStringLiteral("&Default input"), [](AppSettings& s) {
     s.Input.clear();
   })->setChecked(chosen.empty());
   std::vector<WaveInSource> sources;
@@ -218,7 +218,9 @@ void SettingsMenu::ListInputs() {
   bool chosen_listed = chosen.empty();
   for (const WaveInSource& source : sources) {
     const std::string name = source.Name;
-    QAction* action = Choice(input_menu_, group, QString::fromStdString(source.Description),
+    // The server's words, shown as they are: an ampersand in them is no access key.
+    const QString description = QString::fromStdString(source.Description).replace('&', "&&");
+    QAction* action = Choice(input_menu_, group, QStringLiteral("&") + description,
                              [name](AppSettings& s) { s.Input = name; });
     action->setChecked(name == chosen);
     chosen_listed = chosen_listed || name == chosen;
@@ -226,7 +228,7 @@ void SettingsMenu::ListInputs() {
   // A remembered source that is not there now stays chosen, shown as such.
   if (!chosen_listed) {
     QAction* gone = input_menu_->addAction(
-        QStringLiteral("%1 (not there)").arg(QString::fromStdString(chosen)));
+        QStringLiteral("&%1 (not there)").arg(QString::fromStdString(chosen).replace('&', "&&")));
     gone->setCheckable(true);
     gone->setChecked(true);
     gone->setEnabled(false);

@@ -112,7 +112,7 @@ TEST(WindowInput, TheChosenSourceIsReadAndOneThatHasGoneIsNamed) {
   const auto entry = [input](const QString& text) -> QAction* {
     emit input->aboutToShow();  // listed as the menu opens
     for (QAction* action : input->actions()) {
-      if (action->text() == text) return action;
+      if (action->text().remove('&') == text) return action;
     }
     return nullptr;
   };
