@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice from scratch in scripts/package.sh's build tree (emptied
-# first), the second time without ccache so that the compiler runs again, and compares the two
-# packages byte for byte. When they differ, it says which members of the package and which files
-# in it differ. The second package stays in the build tree.
+# Builds the Debian package twice from scratch and compares the two packages byte for byte: first
+# in scripts/package.sh's build tree (emptied first), then from a copy of the checkout in another
+# folder, without ccache so that the compiler runs again there, as reproducible-builds checks vary
+# the build path. When they differ, it says which members of the package and which files in it
+# differ. The first package stays in the build tree.
 #
 # Usage: scripts/reproducible_check.sh [--arch arm64|armhf]
 set -euo pipefail
@@ -11,11 +12,24 @@ build=build-package${2:+-$2}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# The second build's checkout: the committed tree and what is changed in it, never a build tree.
+elsewhere=$out/elsewhere/sonimet-source
+mkdir -p "$elsewhere"
+tar --exclude='./build*' --exclude='./.git' -cf - . | tar -xf - -C "$elsewhere"
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null ||
+  dpkg-parsechangelog -l packaging/changelog -STimestamp)}
+
 for run in first second; do
-  rm -rf "$build"
   start=$SECONDS
-  if [ "$run" = second ]; then export CCACHE_DISABLE=1; fi
-  deb=$(bash scripts/package.sh "$@" "$build" 2>"$out/$run.err" | tee "$out/$run.log" | tail -n1) || {
+  if [ "$run" = first ]; then
+    rm -rf "$build"
+    tree=.
+  else
+    export CCACHE_DISABLE=1
+    tree=$elsewhere
+  fi
+  deb=$(cd "$tree" && bash scripts/package.sh "$@" "$build" 2>"$out/$run.err" |
+    tee "$out/$run.log" | tail -n1) || {
     cat "$out/$run.log" "$out/$run.err"
     echo "FAIL: scripts/package.sh failed on the $run build" >&2
     exit 1
