@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "scala_file.h"
+#include "temperaments.h"
 #include "tuned_naming.h"
 #include "tuning_options.h"
 
