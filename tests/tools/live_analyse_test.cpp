@@ -437,7 +437,16 @@ TEST_F(SharedServer, OnATerminalTheLossIsToldOnALineOfItsOwn) {
     return at != std::string::npos && out.find(" Hz  A ", at) != std::string::npos;
   };
   ASSERT_TRUE(tool.WaitForOutput(reads_a_after, kReadingBound)) << tool.Out();
-  std::this_thread::sleep_for(1s);  // the catching up is over
+  // The catching up is over once a second's worth of readings has been drawn after the last loss.
+  const auto caught_up = [&told](const std::string& out) {
+    std::size_t drawn = 0;
+    for (std::size_t at = out.find(" Hz  ", out.rfind(told)); at != std::string::npos;
+         at = out.find(" Hz  ", at + 1)) {
+      ++drawn;
+    }
+    return drawn >= 11;
+  };
+  ASSERT_TRUE(tool.WaitForOutput(caught_up, kReadingBound)) << tool.Out();
   tool.Signal(SIGINT);
   ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Out();
 
