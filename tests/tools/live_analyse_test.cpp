@@ -349,7 +349,9 @@ TEST_F(SharedServer, InterruptedWithReadingsQueuedOnATerminalWritesThemAll) {
   std::this_thread::sleep_for(500ms);  // some five readings queue behind the stopped terminal
   tool.Signal(SIGINT);
   tool.Signal(SIGHUP);
-  std::this_thread::sleep_for(200ms);
+  // The terminal is let go only once the program has both signals, so that they find the
+  // readings still queued.
+  ASSERT_TRUE(tool.WaitForSignalsTaken(kEndBound)) << tool.Err();
   tool.PauseTerminal(false);
   ASSERT_EQ(tool.WaitForExit(kEndBound), 0) << tool.Err();
   EXPECT_EQ(tool.Err(), "");

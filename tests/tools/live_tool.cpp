@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -157,6 +158,26 @@ bool LiveTool::WaitForOutput(const std::function<bool(const std::string&)>& done
 
 void LiveTool::Signal(int signal_number) {
   if (!status_) kill(pid_, signal_number);
+}
+
+// The signals sent to the process as a whole that it has not yet taken, from /proc; all of them
+// when that cannot be read, so that a wait for none ends only at its bound.
+unsigned long long LiveTool::PendingSignals() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("ShdPnd:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return ~0ull;
+}
+
+bool LiveTool::WaitForSignalsTaken(std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  while (!status_ && PendingSignals() != 0) {
+    if (Clock::now() >= deadline) return false;
+    if (!ReadSome(10)) usleep(10'000);
+  }
+  return true;
 }
 
 void LiveTool::Resize(unsigned short columns) {

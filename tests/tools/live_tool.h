@@ -37,6 +37,9 @@ class LiveTool {
   bool WaitForOutput(const std::function<bool(const std::string&)>& done,
                      std::chrono::milliseconds bound);
   void Signal(int signal_number);
+  // Waits until no signal sent to the program waits for it any more (each was taken by a handler
+  // or a signal wait), reading output meanwhile; false when some still waits at the bound.
+  bool WaitForSignalsTaken(std::chrono::milliseconds bound);
   // The terminal takes a new width and tells the program, as a terminal window does.
   void Resize(unsigned short columns);
   void CloseOutput();  // as a reader that goes away (`| head`)
@@ -53,6 +56,7 @@ class LiveTool {
 
  private:
   bool ReadSome(int timeout_ms);  // false at the end of the output
+  unsigned long long PendingSignals() const;
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
