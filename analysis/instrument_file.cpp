@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "plain_decimal.h"
+
 namespace {
 
 constexpr std::size_t kLargestFile = 1 << 16;
@@ -41,21 +43,6 @@ bool IsHzUnit(std::string_view text) {
   return text.size() == 2 && (text[0] | 0x20) == 'h' && (text[1] | 0x20) == 'z';
 }
 
-// Decimal digits with at most one point: no sign, exponent, "inf" or hexadecimal.
-bool IsDecimal(std::string_view text) {
-  bool digits = false, point = false;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digits;
-}
-
 // One string from the words of a line, or what is wrong with them.
 std::optional<StringNote> ReadString(std::string_view text, std::string& error) {
   const std::size_t gap = text.find_first_of(" \t");
@@ -85,7 +72,7 @@ std::optional<StringNote> ReadString(std::string_view text, std::string& error) 
     digits = {};
   }
   double hz = 0;
-  if (!IsDecimal(digits) ||
+  if (!IsPlainDecimal(digits) ||
       std::from_chars(digits.data(), digits.data() + digits.size(), hz).ec != std::errc()) {
     error = Quoted(text) + " is not a frequency in Hz (such as 146.8 or 146.8 Hz) or a note";
     return std::nullopt;

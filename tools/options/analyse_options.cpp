@@ -9,6 +9,7 @@
 
 #include "sonimet_version.h"
 #include "instrument_file.h"
+#include "plain_decimal.h"
 #include "tuning_options.h"
 
 namespace {
@@ -58,22 +59,6 @@ bool OptionValue(int argc, const char* const* argv, int& i, std::string& value) 
   return true;
 }
 
-// Decimal seconds: digits with at most one point, nothing else. strtod alone would also take
-// hexadecimal ("0x10"), exponents, "inf" and "nan", none of which a user means by a duration.
-bool IsDecimal(std::string_view text) {
-  bool digits = false, point = false;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digits;
-}
-
 // "--duration SECONDS" or "--duration=SECONDS": decimal seconds above 0 and at most
 // kLongestDuration. Advances i past a separate value; answers the error, empty when the value is
 // usable.
@@ -81,8 +66,8 @@ std::string ApplyDuration(int argc, const char* const* argv, int& i, AnalyseOpti
   std::string value;
   if (!OptionValue(argc, argv, i, value)) return "--duration needs a number of seconds";
   const std::string quoted = ", not '" + value + "'";
-  const bool negative = value.starts_with('-') && IsDecimal(std::string_view(value).substr(1));
-  if (!negative && !IsDecimal(value)) {
+  const bool negative = value.starts_with('-') && IsPlainDecimal(std::string_view(value).substr(1));
+  if (!negative && !IsPlainDecimal(value)) {
     return "--duration takes decimal seconds, such as 30 or 2.5" + quoted;
   }
   const double seconds = negative ? 0 : std::strtod(value.c_str(), nullptr);
