@@ -91,14 +91,18 @@ int PulseScript(const QStringList& arguments, const QString& directory = {},
 }
 
 // Notes the readout the window showed after each block: a message's arrival shows the previous
-// block's readout, and the last one is read at the end.
+// block's readout, and the last one is read at the end. Only buffers count: a loaded machine may
+// also drop sound, and that message hands back no buffer.
 class BlockLog : public QObject {
  public:
   explicit BlockLog(TForm1& form) : form_(form) {
     form.Capture().MessageTarget()->installEventFilter(this);
   }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == WaveMessageEvent::EventType()) readouts.push_back(ReadoutOf(form_));
+    if (event->type() == WaveMessageEvent::EventType() &&
+        static_cast<WaveMessageEvent*>(event)->Message().Msg == MM_WIM_DATA) {
+      readouts.push_back(ReadoutOf(form_));
+    }
     return false;
   }
   std::vector<Readout> readouts;
