@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -27,8 +28,8 @@ using Partials = std::vector<std::pair<int, double>>;
 
 enum class Outcome { kUnread, kRight, kWrong };
 
-const char* Name(Outcome o) {
-  return o == Outcome::kUnread ? "unread" : o == Outcome::kRight ? "right" : "wrong";
+void PrintTo(Outcome o, std::ostream* os) {
+  *os << (o == Outcome::kUnread ? "unread" : o == Outcome::kRight ? "right" : "wrong");
 }
 
 // A sound played to the reader, of which the last of `blocks` blocks is judged: right within 50
@@ -258,8 +259,8 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
       changed.*p.field = side->value;
       const Outcome production = Judge(side->played, kAssistThresholds);
       const Outcome under_change = Judge(side->played, changed);
-      EXPECT_EQ(production, side->production) << Name(production);
-      EXPECT_EQ(under_change, side->changed) << Name(under_change);
+      EXPECT_EQ(production, side->production);
+      EXPECT_EQ(under_change, side->changed);
     }
   }
 }
