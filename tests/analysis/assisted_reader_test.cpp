@@ -13,69 +13,17 @@
 #include <vector>
 
 #include "assisted_analysis.h"
+#include "sounds.h"
 
 namespace {
 
-// A sound as a function of the sample's index from the stream's start.
-using Sound = std::function<double(std::int64_t)>;
-
-SampleBlock BlockOf(const Sound& sound, int index) {
-  SampleBlock b{};
-  for (int i = 0; i < kBlockLength; ++i) {
-    const double v = sound(std::int64_t{index} * kBlockLength + i);
-    b[static_cast<std::size_t>(i)] =
-        static_cast<std::int16_t>(std::lround(std::clamp(v, -32767.0, 32767.0)));
-  }
-  return b;
-}
-
-// Harmonics of `hz`: (harmonic, amplitude) pairs, each with its own phase.
-Sound Tone(double hz, std::vector<std::pair<int, double>> partials) {
-  return [hz, partials](std::int64_t n) {
-    const double t = 2 * std::numbers::pi * hz * static_cast<double>(n) / kSampleRate;
-    double v = 0;
-    for (const auto& [k, a] : partials) v += a * std::sin(k * t + 0.3 * k);
-    return v;
-  };
-}
-
-// The partials of a plucked low string whose fundamental is weak: the 2nd strongest, the others
-// falling off.
-std::vector<std::pair<int, double>> WeakFundamental(double scale) {
-  std::vector<std::pair<int, double>> partials{{1, 0.1 * scale}};
-  for (int k = 2; k <= 16; ++k) partials.push_back({k, 2.0 * scale / k});
-  return partials;
-}
-
-// Pink noise (three leaky sums of white noise), reproducible from its seed; unit-ish RMS.
-std::vector<double> PinkNoise(std::uint32_t seed, int length) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> white(0, 1);
-  std::vector<double> v(static_cast<std::size_t>(length));
-  double b0 = 0, b1 = 0, b2 = 0;
-  for (double& x : v) {
-    const double w = white(rng);
-    b0 = 0.99765 * b0 + w * 0.0990460;
-    b1 = 0.96300 * b1 + w * 0.2965164;
-    b2 = 0.57000 * b2 + w * 1.0526913;
-    x = (b0 + b1 + b2 + w * 0.1848) / 3;
-  }
-  return v;
-}
-
-double Cents(float reading, double hz) { return 1200 * std::log2(reading / hz); }
-
-// The readings of blocks 0 .. count-1 of a sound, read in turn.
-std::vector<AssistedAnalysis> ReadStream(const Sound& sound, int count,
-                                         const AssistThresholds& t = kAssistThresholds) {
-  AssistedReader reader(t);
-  std::vector<AssistedAnalysis> readings;
-  for (int k = 0; k < count; ++k) {
-    const SampleBlock b = BlockOf(sound, k);
-    readings.push_back(reader.Read(b, AnalyseBlock(b)));
-  }
-  return readings;
-}
+using sounds::BlockOf;
+using sounds::Cents;
+using sounds::PinkNoise;
+using sounds::ReadStream;
+using sounds::Sound;
+using sounds::Tone;
+using sounds::WeakFundamental;
 
 TEST(AssistedReader, ReadsNotesTooLowForOneBlockOverTwoToTwoCents) {
   const struct {
@@ -208,59 +156,3 @@ TEST(AssistedReader, LeavesAnAttackUnread) {
 }
 
 }  // namespace
-
-namespace {
-
-enum class Outcome { kUnread, kRight, kWrong };
-
-// What the reader makes of the last of three blocks of `sound`, against its true pitch.
-Outcome LastOfThree(const Sound& sound, double hz, int blocks, const AssistThresholds& t) {
-  const AssistedAnalysis a = ReadStream(sound, blocks, t).back();
-  if (!a.Analysis.Stable) return Outcome::kUnread;
-  return std::abs(Cents(a.Analysis.Frequency, hz)) < 50 ? Outcome::kRight : Outcome::kWrong;
-}
-
-// A tone that steps from `before` to full level at the start of its third block.
-Sound Stepping(double before) {
-  const Sound tone =
-      Tone(196.0, {{1, 600}, {2, 900}, {3, 2100}, {4, 3000}, {5, 1800}, {6, 900}, {7, 450}});
-  return [tone, before](std::int64_t n) { return tone(n) * (n < 2 * kBlockLength ? before : 1.0); };
-}
-
-}  // namespace
-
-// Each threshold sits between a looser and a stricter value that each change a reading for the
-// worse: the looser one reads what should stay unread, the stricter leaves unread what should be
-// read.
-TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
-  const struct Pin {
-    const char* name;
-    std::int32_t AssistThresholds::*field;
-    std::int32_t looser;
-    Sound refused;  // left unread (an attack, too few periods), read under the looser value
-    double refused_hz;
-    int refused_blocks;
-    std::int32_t stricter;
-    Sound read;  // read right, left unread under the stricter value
-    double read_hz;
-  } pins[] = {
-      // The level rising 8-fold in energy is an attack; rising 2.8-fold, a note played louder.
-      {"AttackRise", &AssistThresholds::AttackRise, 16, Stepping(0.35), 196.0, 3, 2, Stepping(0.6),
-       196.0},
-      // One block of a low B holds two and a half periods: too few. A 23 Hz tone over two
-      // blocks holds four less a quarter.
-      {"MinPeriods", &AssistThresholds::MinPeriods, 2, Tone(30.8677, WeakFundamental(4000)),
-       30.8677, 1, 4, Tone(23.0, WeakFundamental(4000)), 23.0},
-  };
-  for (const Pin& p : pins) {
-    SCOPED_TRACE(p.name);
-    AssistThresholds looser, stricter;
-    looser.*p.field = p.looser;
-    stricter.*p.field = p.stricter;
-    EXPECT_EQ(LastOfThree(p.refused, p.refused_hz, p.refused_blocks, kAssistThresholds),
-              Outcome::kUnread);
-    EXPECT_NE(LastOfThree(p.refused, p.refused_hz, p.refused_blocks, looser), Outcome::kUnread);
-    EXPECT_EQ(LastOfThree(p.read, p.read_hz, 3, kAssistThresholds), Outcome::kRight);
-    EXPECT_NE(LastOfThree(p.read, p.read_hz, 3, stricter), Outcome::kRight);
-  }
-}

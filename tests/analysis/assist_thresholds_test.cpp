@@ -1,0 +1,266 @@
+// Each threshold of the assisted reading sits where a value below it and one above it both change
+// a reading for the worse: the looser one reads what should stay unread (an attack, noise, too
+// short a stretch, too few periods) or takes the wrong octave, the stricter one loses a right
+// reading. Every sound here lies near one threshold, so that halving or doubling it (one step for
+// the small counts) shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "assisted_analysis.h"
+#include "sounds.h"
+
+namespace {
+
+using sounds::Cents;
+using sounds::ReadStream;
+using sounds::Sound;
+using sounds::Tone;
+using sounds::WeakFundamental;
+using sounds::WithHeldPinkNoise;
+using sounds::WithWhiteNoise;
+using Partials = std::vector<std::pair<int, double>>;
+
+enum class Outcome { kUnread, kRight, kWrong };
+
+void PrintTo(Outcome o, std::ostream* os) {
+  *os << (o == Outcome::kUnread ? "unread" : o == Outcome::kRight ? "right" : "wrong");
+}
+
+// A sound played to the reader, of which the last of `blocks` blocks is judged: right within 50
+// cents of the pitch, or of the range a slide passes through.
+struct Played {
+  Sound sound;
+  double low_hz, high_hz;
+  int blocks = 1;
+};
+
+Outcome Judge(const Played& p, const AssistThresholds& t) {
+  const AssistedAnalysis a = ReadStream(p.sound, p.blocks, t).back();
+  if (!a.Analysis.Stable) return Outcome::kUnread;
+  const float f = a.Analysis.Frequency;
+  return Cents(f, p.low_hz) > -50 && Cents(f, p.high_hz) < 50 ? Outcome::kRight : Outcome::kWrong;
+}
+
+Played Held(double hz, const Partials& partials, int blocks = 1) {
+  return {Tone(hz, partials), hz, hz, blocks};
+}
+
+// The 2nd harmonic strongest, the fundamental at 0.3 of it.
+Partials StrongSecond(double scale) {
+  return {{1, 0.3 * scale}, {2, scale}, {3, 0.4 * scale}, {4, 0.2 * scale}, {5, 0.1 * scale}};
+}
+
+// The 4th harmonic strongest: four crossings a period, which the exact method never reads steady.
+Partials FourCrossings(double scale) {
+  return {{1, 0.2 * scale}, {2, 0.3 * scale}, {3, 0.7 * scale}, {4, scale},
+          {5, 0.6 * scale}, {6, 0.3 * scale}, {7, 0.15 * scale}};
+}
+
+Partials Sawtooth(double hz, double scale) {
+  Partials p;
+  for (int k = 1; k * hz < 6000; ++k) p.push_back({k, scale / k});
+  return p;
+}
+
+// Held at `hz` up to sample `held` of a lone block, then sliding up by `slide` of it to the end.
+Played HeldThenSliding(double hz, const Partials& partials, int held, double slide) {
+  const Sound s = [=](std::int64_t n) {
+    const double i = static_cast<double>(n);
+    const double d = i - held, rest = kBlockLength - held;
+    const double cycles = i < held ? hz * i : hz * held + hz * (d + slide * d * d / (2 * rest));
+    const double t = 2 * std::numbers::pi * cycles / kSampleRate;
+    double v = 0;
+    for (const auto& [k, a] : partials) v += a * std::sin(k * t + 0.3 * k);
+    return v;
+  };
+  return {s, hz, hz * (1 + slide), 1};
+}
+
+// A note struck an eighth into the core of a lone block, over a faint ring of it at `level`.
+Played StruckAnEighthIn(double hz, const Partials& partials, double level) {
+  const Sound tone = Tone(hz, partials);
+  const Sound s = [tone, level](std::int64_t n) {
+    return n < kCoreBegin + (kCoreEnd - kCoreBegin) / 8 ? level * tone(n) : tone(n);
+  };
+  return {s, hz, hz, 1};
+}
+
+// A tone that steps from `before` to full level at the start of its third block, the last read.
+Played Stepping(double before) {
+  const Sound tone = Tone(196.0, FourCrossings(3000));
+  const Sound s = [tone, before](std::int64_t n) {
+    return tone(n) * (n < 2 * kBlockLength ? before : 1.0);
+  };
+  return {s, 196, 196, 3};
+}
+
+// A level that wavers by `depth` every `every` periods (a sample's loop, a resonance): the block
+// repeats a little better after that many periods than after one.
+Played Wavering(double hz, int every, double depth) {
+  const Sound tone = Tone(hz, FourCrossings(4000));
+  const Sound s = [=](std::int64_t n) {
+    const double t = 2 * std::numbers::pi * hz / every * static_cast<double>(n) / kSampleRate;
+    return tone(n) * (1 + depth * std::sin(t));
+  };
+  return {s, hz, hz, 3};
+}
+
+// A note of 2g with four crossings a period, and its fifth at `fifth` of its level: together
+// they repeat at g, an octave below the note, as under an organ's quint.
+Played WithItsFifth(double g, double fifth) {
+  Partials p;
+  for (const auto& [k, a] : FourCrossings(4000)) p.push_back({2 * k, a});
+  for (const auto& [k, a] : StrongSecond(4000 * fifth)) p.push_back({3 * k, a});
+  return Held(g, p);
+}
+
+// The even harmonics of f (four crossings a period of 2f) over its faint fundamental and 3rd: all
+// but the fundamental's part repeats every half period.
+Played FaintOddHarmonics(double f, double amplitude) {
+  Partials p{{1, amplitude}, {3, amplitude / 2}};
+  for (const auto& [k, a] : FourCrossings(4000)) p.push_back({2 * k, a});
+  return Held(f, p);
+}
+
+// A low note whose fundamental is at `share` of its 2nd harmonic, under white noise.
+Played UnderItsOctave(double hz, double share, const Partials& upper, int noise,
+                      std::uint32_t seed) {
+  Partials p{{1, 4000 * share}, {2, 4000}, {3, 2000 * share}};
+  p.insert(p.end(), upper.begin(), upper.end());
+  return {WithWhiteNoise(Tone(hz, p), noise, seed), hz, hz, 3};
+}
+
+Played InPinkNoise(double hz, const Partials& partials, int amplitude, std::uint32_t seed) {
+  return {WithHeldPinkNoise(Tone(hz, partials), amplitude, seed), hz, hz, 1};
+}
+
+Played InWhiteNoise(double hz, const Partials& partials, int peak, std::uint32_t seed) {
+  return {WithWhiteNoise(Tone(hz, partials), peak, seed), hz, hz, 1};
+}
+
+// The same sound, judged against another pitch.
+Played HeardAt(Played played, double hz) {
+  played.low_hz = played.high_hz = hz;
+  return played;
+}
+
+// A value of one threshold, and a sound whose reading it changes: what the production value makes
+// of the sound, and what this value makes of it.
+struct Side {
+  std::int32_t value;
+  Played played;
+  Outcome production, changed;
+  const char* why;
+};
+
+struct Pin {
+  const char* name;
+  std::int32_t AssistThresholds::*field;
+  Side below, above;
+};
+
+}  // namespace
+
+TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
+  constexpr std::int32_t kOne = kClarityOne;
+  using enum Outcome;
+  const Pin pins[] = {
+      {"MinPeriods",
+       &AssistThresholds::MinPeriods,
+       {2, Held(30.8677, WeakFundamental(4000)), kUnread, kRight,
+        "one block of a low B holds two and a half periods: too few"},
+       {4, Held(23.0, WeakFundamental(4000), 3), kRight, kUnread,
+        "a 23 Hz tone over two blocks holds four less a quarter"}},
+      {"VouchedClarity",
+       &AssistThresholds::VouchedClarity,
+       {kOne * 4 / 10, InPinkNoise(146.8, Sawtooth(146.8, 3000), 8000, 11), kUnread, kWrong,
+        "crossings vouch for a period that pink noise hides: three periods taken for one"},
+       {kOne * 85 / 100, UnderItsOctave(55, 0.25, {{4, 2500}, {6, 1500}, {8, 800}}, 3000, 1),
+        kRight, kUnread, "a low A in noise whose crossings vouch for its period"}},
+      {"UnvouchedClarity",
+       &AssistThresholds::UnvouchedClarity,
+       {kOne * 7 / 10, InPinkNoise(220, Sawtooth(220, 3000), 8000, 11), kUnread, kWrong,
+        "no crossings vouch, and through pink noise the measure takes three periods for one"},
+       {kOne * 925 / 1000, InWhiteNoise(82.4, WeakFundamental(4000), 3000, 1), kRight, kUnread,
+        "a low E in white noise, clear enough without its crossings"}},
+      {"RepetitionSlack",
+       &AssistThresholds::RepetitionSlack,
+       {kOne / 100, Wavering(660, 3, 0.2), kRight, kWrong,
+        "a level wavering every third period: three periods repeat a little better, a twelfth low"},
+       {kOne / 25, FaintOddHarmonics(441, 800), kRight, kWrong,
+        "the half period repeats but for a faint fundamental: an octave up"}},
+      {"ClearerBelow",
+       &AssistThresholds::ClearerBelow,
+       {kOne / 200, InPinkNoise(82.4, WeakFundamental(3000), 4000, 23), kRight, kWrong,
+        "through noise, twice the period repeats a little better by chance: an octave low"},
+       {kOne / 50, WithItsFifth(55, 0.3), kRight, kWrong,
+        "a note and its fifth repeat only an octave below the note, which is read instead"}},
+      {"NoisyShortfall",
+       &AssistThresholds::NoisyShortfall,
+       {kOne / 40, InPinkNoise(196, FourCrossings(3000), 6000, 9), kUnread, kWrong,
+        "through noise, half the period repeats nearly as well: in doubt, and an octave low"},
+       {kOne / 10, UnderItsOctave(55, 0.25, {{4, 2500}, {6, 1500}, {8, 800}}, 3000, 1), kRight,
+        kUnread, "half the period of a low A in noise repeats less well, though not by much"}},
+      {"NearHighestShift",
+       &AssistThresholds::NearHighestShift,
+       {1,
+        Held(260.173126,
+             {{1, 181}, {2, 3}, {3, 19}, {4, 906}, {5, 612}, {6, 2702}, {7, 1838}, {8, 2581}}),
+        kRight, kWrong,
+        "a weak fundamental: a lesser coarse peak counts as near, and five periods are taken"},
+       {3,
+        Held(1236.57333,
+             {{1, 306}, {2, 816}, {3, 2176}, {4, 572}, {5, 1265}, {6, 2836}, {7, 3898}, {8, 747}}),
+        kRight, kWrong,
+        "a high note whose first coarse peak no longer counts as near: six periods are taken"}},
+      {"QuietPart",
+       &AssistThresholds::QuietPart,
+       {8, StruckAnEighthIn(220, StrongSecond(4000), 0.3), kRight, kUnread,
+        "the first eighth holds 9 % of its share: the note sounds there"},
+       {32, StruckAnEighthIn(220, StrongSecond(4000), 0.2), kUnread, kRight,
+        "the first eighth holds 4 % of its share: the note has not begun there"}},
+      {"DeepStretch",
+       &AssistThresholds::DeepStretch,
+       {896, HeldThenSliding(440, StrongSecond(4000), 1200, 0.2), kUnread, kRight,
+        "held for a quarter of the core only"},
+       {3584, HeldThenSliding(220, FourCrossings(4000), 1500, 0.1), kRight, kUnread,
+        "even periods a little beyond half the core, low-passed an octave below them"}},
+      {"SmoothStretch",
+       &AssistThresholds::SmoothStretch,
+       {1344, HeldThenSliding(110, StrongSecond(4000), 1800, 0.2), kUnread, kRight,
+        "held for less than half the core"},
+       {5376, HeldThenSliding(110, StrongSecond(4000), 3000, 0.4), kRight, kUnread,
+        "even periods over three quarters of the core, low-passed at them"}},
+      {"AttackRise",
+       &AssistThresholds::AttackRise,
+       {2, Stepping(0.6), kRight, kUnread, "rising 2.8-fold in energy: a note played louder"},
+       {8, Stepping(0.4), kUnread, kRight,
+        "rising 6-fold in energy: an attack, its pitch not settled"}},
+      {"HalfPeriodClarity",
+       &AssistThresholds::HalfPeriodClarity,
+       {kOne / 4, Held(30.8677, WeakFundamental(4000), 3), kRight, kUnread,
+        "a low B whose weak fundamental lets half its period repeat fairly well"},
+       {kOne * 3 / 4,
+        HeardAt(UnderItsOctave(24, 0.3, {{4, 2500}, {6, 1500}, {8, 800}, {10, 500}, {12, 300}},
+                               5000, 3),
+                48),
+        kUnread, kWrong, "48 Hz over a fainter 24 Hz in loud noise: the octave below is read"}},
+  };
+  for (const Pin& p : pins) {
+    for (const Side* side : {&p.below, &p.above}) {
+      SCOPED_TRACE(testing::Message() << p.name << " = " << side->value << ": " << side->why);
+      AssistThresholds changed;
+      changed.*p.field = side->value;
+      const Outcome production = Judge(side->played, kAssistThresholds);
+      const Outcome under_change = Judge(side->played, changed);
+      EXPECT_EQ(production, side->production);
+      EXPECT_EQ(under_change, side->changed);
+    }
+  }
+}

@@ -1,0 +1,106 @@
+// Sounds as functions of the sample's index from the stream's start, the blocks they fill, and the
+// assisted reading of a stream of them: what the reader tests and the thresholds' pins play.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "assisted_analysis.h"
+
+namespace sounds {
+
+using Sound = std::function<double(std::int64_t)>;
+
+inline SampleBlock BlockOf(const Sound& sound, int index) {
+  SampleBlock b{};
+  for (int i = 0; i < kBlockLength; ++i) {
+    const double v = sound(std::int64_t{index} * kBlockLength + i);
+    b[static_cast<std::size_t>(i)] =
+        static_cast<std::int16_t>(std::lround(std::clamp(v, -32767.0, 32767.0)));
+  }
+  return b;
+}
+
+// Harmonics of `hz`: (harmonic, amplitude) pairs, each with its own phase.
+inline Sound Tone(double hz, std::vector<std::pair<int, double>> partials) {
+  return [hz, partials](std::int64_t n) {
+    const double t = 2 * std::numbers::pi * hz * static_cast<double>(n) / kSampleRate;
+    double v = 0;
+    for (const auto& [k, a] : partials) v += a * std::sin(k * t + 0.3 * k);
+    return v;
+  };
+}
+
+// The partials of a plucked low string whose fundamental is weak: the 2nd strongest, the others
+// falling off.
+inline std::vector<std::pair<int, double>> WeakFundamental(double scale) {
+  std::vector<std::pair<int, double>> partials{{1, 0.1 * scale}};
+  for (int k = 2; k <= 16; ++k) partials.push_back({k, 2.0 * scale / k});
+  return partials;
+}
+
+// Pink noise (three leaky sums of white noise), reproducible from its seed; unit-ish RMS.
+inline std::vector<double> PinkNoise(std::uint32_t seed, int length) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> white(0, 1);
+  std::vector<double> v(static_cast<std::size_t>(length));
+  double b0 = 0, b1 = 0, b2 = 0;
+  for (double& x : v) {
+    const double w = white(rng);
+    b0 = 0.99765 * b0 + w * 0.0990460;
+    b1 = 0.96300 * b1 + w * 0.2965164;
+    b2 = 0.57000 * b2 + w * 1.0526913;
+    x = (b0 + b1 + b2 + w * 0.1848) / 3;
+  }
+  return v;
+}
+
+// The sound with uniform integer noise of the given peak added, reproducible from its seed, over
+// the first `blocks` blocks.
+inline Sound WithWhiteNoise(Sound sound, int peak, std::uint32_t seed, int blocks = 4) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-peak, peak);
+  std::vector<int> noise(static_cast<std::size_t>(blocks) * kBlockLength);
+  for (int& x : noise) x = d(rng);
+  return [sound, noise](std::int64_t n) { return sound(n) + noise[static_cast<std::size_t>(n)]; };
+}
+
+// The sound with integer pink noise added over one block: the sum of eight uniform values of
+// +-amplitude / 8, the r-th drawn afresh every 2^r samples.
+inline Sound WithHeldPinkNoise(Sound sound, int amplitude, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-amplitude / 8, amplitude / 8);
+  std::vector<int> noise(kBlockLength);
+  int rows[8] = {};
+  for (int i = 0; i < kBlockLength; ++i) {
+    int sum = 0;
+    for (int r = 0; r < 8; ++r) {
+      if (i % (1 << r) == 0) rows[r] = d(rng);
+      sum += rows[r];
+    }
+    noise[static_cast<std::size_t>(i)] = sum;
+  }
+  return [sound, noise](std::int64_t n) { return sound(n) + noise[static_cast<std::size_t>(n)]; };
+}
+
+inline double Cents(float reading, double hz) { return 1200 * std::log2(reading / hz); }
+
+// The readings of blocks 0 .. count-1 of a sound, read in turn.
+inline std::vector<AssistedAnalysis> ReadStream(const Sound& sound, int count,
+                                                const AssistThresholds& t = kAssistThresholds) {
+  AssistedReader reader(t);
+  std::vector<AssistedAnalysis> readings;
+  for (int k = 0; k < count; ++k) {
+    const SampleBlock b = BlockOf(sound, k);
+    readings.push_back(reader.Read(b, AnalyseBlock(b)));
+  }
+  return readings;
+}
+
+}  // namespace sounds
