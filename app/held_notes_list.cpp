@@ -209,5 +209,8 @@ void HeldNotesList::keyPressEvent(QKeyEvent* event) {
 
 void HeldNotesList::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
-  FocusRow();
+  // Qt tells of the list's own focus after this event, and a screen reader follows the last it
+  // heard of: the row goes after it, else arriving says "list with 3 items" and not the note.
+  QMetaObject::invokeMethod(
+      this, [this] { if (hasFocus()) FocusRow(); }, Qt::QueuedConnection);
 }

@@ -11,6 +11,7 @@
 #include "history_window.h"
 #include "message_box.h"
 #include "readout_speech.h"
+#include "screen_fit.h"
 
 TForm1* Form1 = nullptr;
 
@@ -81,7 +82,11 @@ void TForm1::SoundDropped(std::int64_t /*frames*/) {
 }
 
 void TForm1::ShowPitchHistory() {
-  if (history_ == nullptr) history_ = new PitchHistoryWindow(this);
+  if (history_ == nullptr) {
+    history_ = new PitchHistoryWindow(this);
+    // Placed once: opened again, it comes back where it was left.
+    PlaceBeside(*history_, *this);
+  }
   history_->show();
   history_->raise();
   history_->activateWindow();

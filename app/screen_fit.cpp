@@ -36,3 +36,30 @@ void PlaceOnItsScreen(QWidget& window, const QPoint& designed) {
   const QRect frame(designed, window.size().grownBy(FrameMargins(window)));
   window.move(PlaceOnScreen(frame, screen->availableGeometry()));
 }
+
+QSize FitWithin(const QSize& size, const QMargins& margins, const QSize& available,
+                const QSize& least) {
+  const QSize room = available.shrunkBy(margins);
+  return size.boundedTo(room).expandedTo(least);
+}
+
+QPoint BesidePlace(const QRect& owner_frame) {
+  constexpr int kGap = 8;
+  return {owner_frame.right() + 1 + kGap, owner_frame.top()};
+}
+
+void PlaceBeside(QWidget& window, const QWidget& owner) {
+  const QRect owner_frame(owner.pos(), owner.size().grownBy(FrameMargins(owner)));
+  const QScreen* screen = owner.screen();
+  if (screen == nullptr) {
+    window.move(BesidePlace(owner_frame));
+    return;
+  }
+  const QRect available = screen->availableGeometry();
+  // The window system frames both alike, and the owner's frame is known once it is shown, the
+  // new window's only after.
+  const QMargins margins = FrameMargins(owner);
+  window.resize(FitWithin(window.size(), margins, available.size(), window.minimumSize()));
+  const QRect frame(BesidePlace(owner_frame), window.size().grownBy(margins));
+  window.move(PlaceOnScreen(frame, available));
+}

@@ -8,6 +8,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -24,3 +25,17 @@ QMargins FrameMargins(const QWidget& window);
 // Moves `window` to `designed` (the top-left corner of its frame), or within its screen's
 // available area where it does not fit there.
 void PlaceOnItsScreen(QWidget& window, const QPoint& designed);
+
+// The size for a resizable window whose frame adds `margins` to it: unchanged when the frame fits
+// within `available`, else cut to the largest that fits there, though never below `least` (the
+// placing then keeps its title bar on the screen).
+QSize FitWithin(const QSize& size, const QMargins& margins, const QSize& available,
+                const QSize& least);
+
+// Where a window opened beside another goes by design: right of `owner_frame`, a little apart,
+// their tops level.
+QPoint BesidePlace(const QRect& owner_frame);
+
+// Opens `window` (resizable) beside `owner`, on the owner's screen: at its designed place when it
+// fits there, moved in where it does not, and made smaller when it is larger than the screen.
+void PlaceBeside(QWidget& window, const QWidget& owner);
