@@ -100,6 +100,7 @@ void StrumView::SetStrings(const std::vector<InstrumentString>& strings) {
   strings_ = strings;
   readings_.clear();
   told_.clear();
+  shown_ = 0;
   caption_ = QStringLiteral("Strum all the open strings");
   setAccessibleName(QStringLiteral("Strum, no strum yet"));
   update();
@@ -108,6 +109,7 @@ void StrumView::SetStrings(const std::vector<InstrumentString>& strings) {
 void StrumView::ShowStrum(const std::vector<StrumStringReading>& readings, bool first) {
   readings_ = readings;
   readings_.resize(strings_.size());
+  ++shown_;
   int off = 0, heard = 0;
   for (const StrumStringReading& reading : readings_) {
     if (!reading.Cents) continue;

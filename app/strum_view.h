@@ -48,6 +48,7 @@ class StrumView : public QWidget, public QAccessible::ActivationObserver {
   QRect BarRect(std::size_t index) const;
   QString Caption() const { return caption_; }
   int Announced() const { return announced_; }
+  int Shown() const { return shown_; }  // readings shown since the strings were set
 
   void accessibilityActiveChanged(bool active) override;
 
@@ -65,4 +66,5 @@ class StrumView : public QWidget, public QAccessible::ActivationObserver {
   QString caption_;
   QString told_;         // the off strings last announced, as words
   int announced_ = 0;    // phrases announced so far: the accessible value
+  int shown_ = 0;
 };
