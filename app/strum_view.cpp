@@ -21,9 +21,9 @@ constexpr QRect kCaptionBox{kLeft, 2, kWidth, 14};
 constexpr int kCentsTop = 18;
 constexpr int kTextHeight = 14;
 constexpr int kCentreLine = 56;
-constexpr int kBarReach = 22;       // pixels from the centre line to either end
-constexpr double kBarEnds = 50;     // cents at either end
-constexpr int kBarInset = 10;       // either side of a bar within its column
+constexpr int kBarReach = 22;    // pixels from the centre line to either end
+constexpr double kBarEnds = 50;  // cents at either end
+constexpr int kBarInset = 10;    // either side of a bar within its column
 constexpr int kNameTop = 80;
 constexpr int kNameHeight = 16;
 const QColor kLineColour{0x60, 0x60, 0x60};
@@ -74,7 +74,8 @@ QString StrumSpeech(const std::vector<InstrumentString>& strings,
   }
   if (off.isEmpty() && not_heard.isEmpty()) return QStringLiteral("all strings in tune");
   QStringList parts = off;
-  if (!not_heard.isEmpty()) parts << not_heard.join(QStringLiteral(", ")) + QStringLiteral(" not heard");
+  if (!not_heard.isEmpty())
+    parts << not_heard.join(QStringLiteral(", ")) + QStringLiteral(" not heard");
   if (off.isEmpty()) parts << QStringLiteral("the others in tune");
   return parts.join(QStringLiteral("; "));
 }
@@ -130,9 +131,10 @@ void StrumView::ShowStrum(const std::vector<StrumStringReading>& readings, bool 
   // out of tune, or is heard or lost.
   QString verdicts;
   for (const StrumStringReading& reading : readings_) {
-    verdicts += !reading.Cents ? '-'
+    verdicts += !reading.Cents                             ? '-'
                 : WithinStrumTune(Rounded(*reading.Cents)) ? '0'
-                : *reading.Cents > 0 ? '+' : 'b';
+                : *reading.Cents > 0                       ? '+'
+                                                           : 'b';
   }
   Announce(phrase, first || verdicts != told_);
   told_ = verdicts;
@@ -191,9 +193,9 @@ QRect StrumView::BarRect(std::size_t index) const {
   const int width = column.width() - 2 * kBarInset;
   const std::optional<int> cents = ShownCents(index);
   // In tune or not heard, a flat bar on the centre line shows the column's colour all the same.
-  const int reach = cents ? static_cast<int>(std::lround(
-                                std::clamp(*cents / kBarEnds, -1.0, 1.0) * kBarReach))
-                          : 0;
+  const int reach =
+      cents ? static_cast<int>(std::lround(std::clamp(*cents / kBarEnds, -1.0, 1.0) * kBarReach))
+            : 0;
   if (std::abs(reach) < 2) return {left, kCentreLine - 1, width, 3};
   return reach > 0 ? QRect(left, kCentreLine - reach, width, reach)
                    : QRect(left, kCentreLine + 1, width, -reach);

@@ -64,7 +64,7 @@ class StrumView : public QWidget, public QAccessible::ActivationObserver {
   std::vector<InstrumentString> strings_;
   std::vector<StrumStringReading> readings_;  // the last strum's; empty before one
   QString caption_;
-  QString told_;         // the off strings last announced, as words
-  int announced_ = 0;    // phrases announced so far: the accessible value
+  QString told_;       // the off strings last announced, as words
+  int announced_ = 0;  // phrases announced so far: the accessible value
   int shown_ = 0;
 };

@@ -13,10 +13,13 @@ void TForm1::ApplyStrumView() {
   }
   if (on && listener_ == nullptr) {
     std::vector<StrumString> strings;
-    for (const InstrumentString& string : strings_) strings.push_back({string.Name, string.TargetHz});
+    for (const InstrumentString& string : strings_)
+      strings.push_back({string.Name, string.TargetHz});
     listener_ = new StrumListener(
         std::move(strings),
-        [this](const StrumUpdate& update) { Strum->ShowStrum(update.Strings, update.Reading == 0); },
+        [this](const StrumUpdate& update) {
+          Strum->ShowStrum(update.Strings, update.Reading == 0);
+        },
         this);
     listened_ = strings_;
     Strum->SetStrings(strings_);

@@ -55,10 +55,10 @@ std::vector<StrumUpdate> StrumRefiner::Push(std::span<const std::int16_t> sample
 bool StrumRefiner::IsAttack(std::size_t onset) const {
   // Before the sound, or before what is kept, counts as silence.
   const std::size_t from = std::max(start_, onset - std::min(onset, kBeforeAttack));
-  const double before =
-      onset > from ? Brightness(sound_, from - start_, onset - start_) *
-                         static_cast<double>(onset - from) / static_cast<double>(kBeforeAttack)
-                   : 0;
+  const double before = onset > from ? Brightness(sound_, from - start_, onset - start_) *
+                                           static_cast<double>(onset - from) /
+                                           static_cast<double>(kBeforeAttack)
+                                     : 0;
   const double after = Brightness(sound_, onset - start_, onset - start_ + kAfterAttack);
   return after > 0 && (before <= 0 || 10 * std::log10(after / before) >= parameters_.AttackDb);
 }

@@ -25,9 +25,9 @@ struct RefineParameters {
 };
 
 struct StrumUpdate {
-  double Time = 0;      // the strum's start, seconds from the start of the sound
-  int Reading = 0;      // 0 for a strum's first reading, then 1, 2, ...
-  bool Whole = false;   // read over a whole strum's worth of sound (kStrumSeconds)
+  double Time = 0;     // the strum's start, seconds from the start of the sound
+  int Reading = 0;     // 0 for a strum's first reading, then 1, 2, ...
+  bool Whole = false;  // read over a whole strum's worth of sound (kStrumSeconds)
   std::vector<StrumStringReading> Strings;
 };
 
@@ -53,8 +53,8 @@ class StrumRefiner {
   std::size_t start_ = 0;
   std::optional<std::size_t> onset_;  // an onset not yet taken for an attack or passed over
   std::optional<std::size_t> strum_;  // the strum being followed: its start
-  int due_ = 0;       // the index of its next reading due (the first is 0)
-  int emitted_ = 0;   // its readings told so far
+  int due_ = 0;                       // the index of its next reading due (the first is 0)
+  int emitted_ = 0;                   // its readings told so far
   // Each string's whole readings of the strum so far, summed to be averaged.
   std::vector<double> cents_sum_, weight_sum_, confidence_sum_;
   std::vector<int> heard_;

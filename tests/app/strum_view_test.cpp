@@ -2,6 +2,8 @@
 // its deviation and colour, a string not played as not heard, and a screen reader hears the
 // strings that are off; the view is there only with an instrument and when asked for, follows
 // the sound only then, and turned off again leaves the window's pixels as they were.
+#include "strum_view.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QMenu>
@@ -13,7 +15,6 @@
 #include "settled_grab.h"
 #include "signals.h"
 #include "strum_signals.h"
-#include "strum_view.h"
 #include "wait_until.h"
 #include "wave_message.h"
 #include "window_fixture.h"
@@ -32,7 +33,9 @@ std::vector<InstrumentString> GuitarStrings() {
 
 class StrumViewTest : public WindowTest {
  protected:
-  StrumViewTest() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path()); }
+  StrumViewTest() {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+  }
 
   void Choose(const char* instrument, bool strum_view) {
     form.ChangeSettings([instrument, strum_view](AppSettings& s) {
@@ -119,9 +122,10 @@ TEST_F(StrumViewTest, BarsShowEachStringsDeviationAndColour) {
   ASSERT_TRUE(WaitUntil([&] { return !form.Strum->ShownCents(2).has_value(); }, seconds(30)))
       << "the next strum does not start again";
   ExpectColumns(second);
-  EXPECT_EQ(SpokenStrum(), QStringLiteral("Strum: A 2, %1 cents flat; E 4, %2 cents sharp; D 3 not heard")
-                               .arg(-*form.Strum->ShownCents(1))
-                               .arg(*form.Strum->ShownCents(5)));
+  EXPECT_EQ(SpokenStrum(),
+            QStringLiteral("Strum: A 2, %1 cents flat; E 4, %2 cents sharp; D 3 not heard")
+                .arg(-*form.Strum->ShownCents(1))
+                .arg(*form.Strum->ShownCents(5)));
   form.StopButton->click();
 }
 
@@ -137,8 +141,10 @@ TEST(StrumSpeech, NamesOnlyTheStringsThatAreOff) {
       {{heard(0), heard(-1.4), heard(-12.2), heard(3.4), heard(5), heard(-3.49)},
        "D 3, 12 cents flat; B 3, 5 cents sharp"},
       {{heard(0), heard(1), heard(-2), heard(3), heard(-3), heard(0.2)}, "all strings in tune"},
-      {{heard(0), none, heard(0), heard(0), none, heard(0)}, "A 2, B 3 not heard; the others in tune"},
-      {{heard(-3.5), heard(0), none, heard(0), heard(0), heard(0)}, "E 2, 4 cents flat; D 3 not heard"},
+      {{heard(0), none, heard(0), heard(0), none, heard(0)},
+       "A 2, B 3 not heard; the others in tune"},
+      {{heard(-3.5), heard(0), none, heard(0), heard(0), heard(0)},
+       "E 2, 4 cents flat; D 3 not heard"},
   };
   for (const auto& c : kCases) EXPECT_EQ(StrumSpeech(GuitarStrings(), c.readings), c.speech);
 }

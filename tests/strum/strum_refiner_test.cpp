@@ -52,7 +52,8 @@ TEST(StrumRefiner, ReadsEarlyThenRefinesWhileTheStringsRing) {
   const struct {
     std::vector<double> cents;
     unsigned seed;
-  } kStrums[] = {{{-6, 4, 9, -3, 2, -11}, 1}, {{12, -20, 0, 7, -4, 25}, 5}, {{0, 0, 0, 0, 0, 0}, 9}};
+  } kStrums[] = {
+      {{-6, 4, 9, -3, 2, -11}, 1}, {{12, -20, 0, 7, -4, 25}, 5}, {{0, 0, 0, 0, 0, 0}, 9}};
   for (const auto& strum : kStrums) {
     const auto samples = GuitarStrum(strum.cents, 4.0, 0.3, strum.seed);
     for (std::size_t piece : {std::size_t{4096}, std::size_t{1000}}) {
