@@ -102,6 +102,7 @@ AppSettings LoadSettings(std::vector<std::string>* fallbacks_out) {
   } else if (palette != "designed") {
     fallbacks.Add("display/palette", palette, "designed, dark or high-contrast", "designed");
   }
+  settings.StrumView = Switch(store, "display/strum_view", false, fallbacks);
   settings.Input = Text(store, "recording/input", "");
   // A built-in by its name, or a file of strings read afresh.
   const std::string instrument = Text(store, "instrument/name", "");
@@ -140,6 +141,7 @@ void SaveSettings(const AppSettings& settings) {
                                     : settings.Palette == WindowPalette::HighContrast
                                         ? "high-contrast"
                                         : "designed");
+  store.setValue("display/strum_view", settings.StrumView);
   store.setValue("recording/input", QString::fromStdString(settings.Input));
   const bool built_in = settings.Strings && FindInstrument(settings.Strings->Name) == settings.Strings;
   store.setValue("instrument/name",

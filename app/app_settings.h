@@ -21,6 +21,7 @@ struct AppSettings {
   WindowPalette Palette = WindowPalette::Designed;
   std::string Input;      // the recording source by the server's name for it; empty: the default
   std::optional<Instrument> Strings;  // the instrument tuned string by string; none: Chromatic
+  bool StrumView = false;  // every string read from one strum, under the string row
 
   friend bool operator==(const AppSettings&, const AppSettings&) = default;
   bool IsDefault() const { return *this == AppSettings{}; }

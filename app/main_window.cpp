@@ -49,6 +49,7 @@ TForm1::~TForm1() {
 
 void TForm1::BlockCaptured(const SampleBlock& block, const BlockAnalysis& analysis) {
   late_.start();
+  FollowStrums(block);
   // The history hears of a block after the window has shown it, and only while it is open.
   const bool history_open = history_ != nullptr && history_->isVisible();
   if (settings_.Assisted) {
@@ -94,6 +95,7 @@ void TForm1::ShowPitchHistory() {
 
 void TForm1::Button1Click() {
   reader_.Forget();  // a new recording does not follow the last block heard
+  RestartStrums();
   capture_.Start();
   if (capture_.Capturing == 0) return;
   late_.start();

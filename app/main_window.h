@@ -29,6 +29,8 @@ class QPushButton;
 class PitchHistoryWindow;
 class SettingsMenu;
 class StringRow;
+class StrumListener;
+class StrumView;
 class TImage;
 class TShape;
 class TTrackBar;
@@ -104,6 +106,10 @@ class TForm1 : public QWidget, public CaptureEvents {
   // and 0 (the tenth) do the same.
   void HoldString(std::size_t index);
   std::optional<std::size_t> HeldString() const { return held_; }
+  // With an instrument and "Strum view" chosen, every string read from one strum, under the
+  // string row (the window grows again). Its sound is followed only while it is shown.
+  StrumView* Strum = nullptr;
+  bool FollowingStrums() const { return listener_ != nullptr; }
 
   // Opens the pitch history window (made on first use), or raises it when it is open already.
   // While it is open it gets the reading of every block shown here.
@@ -135,7 +141,11 @@ class TForm1 : public QWidget, public CaptureEvents {
   void DrawTrace(const SampleBlock& block, int scale);
   void ShowReading(const BlockAnalysis& analysis);  // the readouts and the meter
   void ShowStringReading(const BlockAnalysis& analysis);  // ... with an instrument chosen
-  void ApplyInstrument();  // the string row and the window's height from settings_
+  void ApplyInstrument();  // the string row from settings_
+  void ApplyStrumView();   // the strum view from settings_, and the window's height
+  void FitHeight();
+  void FollowStrums(const SampleBlock& block);  // while the strum view is shown
+  void RestartStrums();  // a new recording: its sound does not go on from the last
   void CreateSettingsControls();
   void ApplySettings();  // naming, indicator and note panel from settings_
   void ShowNoteText(const QString& text);  // fitted to the note panel
@@ -157,6 +167,8 @@ class TForm1 : public QWidget, public CaptureEvents {
   std::optional<Instrument> instrument_;      // the one whose strings are shown
   std::vector<InstrumentString> strings_;     // its strings' targets under the tuning settings
   std::optional<std::size_t> held_;
+  StrumListener* listener_ = nullptr;  // while the strum view is shown
+  std::vector<InstrumentString> listened_;  // the strings it listens for
   SettingsMenu* menu_ = nullptr;
   PitchHistoryWindow* history_ = nullptr;  // a child of the window, so it goes with it
   AssistedReader reader_;  // keeps the block before, while assisted reading is on

@@ -105,6 +105,9 @@ SettingsMenu::SettingsMenu(TForm1& form) : QMenu(&form), form_(form) {
   instrument_file_->setCheckable(true);
   instrument_group->addAction(instrument_file_);
   connect(instrument_file_, &QAction::triggered, this, [this] { ChooseInstrumentFile(); });
+  strum_view_ = Check(this, QStringLiteral("&Strum view"),
+                      [](AppSettings& s, bool on) { s.StrumView = on; });
+  strum_view_->setObjectName("StrumViewToggle");
 
   addSeparator();
   assisted_ = Check(this, QStringLiteral("&Assisted reading"),
@@ -193,6 +196,9 @@ void SettingsMenu::Show(const AppSettings& settings) {
     if (chosen) from_file = false;
   }
   instrument_file_->setChecked(from_file);
+  // Chromatic has no strings to strum: the entry waits, unchecked, for an instrument.
+  strum_view_->setEnabled(settings.Strings.has_value());
+  strum_view_->setChecked(settings.Strings.has_value() && settings.StrumView);
   instrument_file_->setText(from_file ? QStringLiteral("From &file (%1)…")
                                             .arg(QString::fromStdString(settings.Strings->Name))
                                       : QStringLiteral("From &file…"));

@@ -47,4 +47,5 @@ class SettingsMenu : public QMenu {
   std::vector<QAction*> palettes_;        // Designed, Dark, High contrast
   std::vector<QAction*> instruments_;     // Chromatic, then the built-ins in their order
   QAction* instrument_file_ = nullptr;
+  QAction* strum_view_ = nullptr;  // with an instrument only
 };

@@ -17,6 +17,7 @@
 #include "settings_menu.h"
 #include "settings_text.h"
 #include "string_row.h"
+#include "strum_view.h"
 #include "wave_sources.h"
 
 namespace {
@@ -62,6 +63,8 @@ void TForm1::CreateSettingsControls() {
   StateLabel->hide();
   Strings = new StringRow(this);
   Strings->OnClicked([this](std::size_t index) { HoldString(index); });
+  Strum = new StrumView(this);
+  Strum->setGeometry(0, kStringRowTop + kStringRowHeight, width(), kStrumViewHeight);
 
   menu_ = new SettingsMenu(*this);
   for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
@@ -121,6 +124,7 @@ void TForm1::ApplySettings() {
   const bool tuning_changed = !(naming_.Settings() == settings_.Tuning);
   if (tuning_changed) naming_ = TunedNaming(settings_.Tuning);
   if (tuning_changed || instrument_ != settings_.Strings) ApplyInstrument();
+  ApplyStrumView();
   // The next Start records from it; a recording under way stays on its source.
   waveInSelectSource(settings_.Input);
   // Shortened, never cut, to fit; the whole of it in the tooltip and for a screen reader.
@@ -222,7 +226,13 @@ void TForm1::ApplyInstrument() {
   Strings->SetStrings(strings_);
   Strings->SetHeld(held_);
   Strings->setVisible(!strings_.empty());
-  setFixedSize(kFormWidth, strings_.empty() ? kFormHeight : kStringRowTop + kStringRowHeight);
+}
+
+void TForm1::FitHeight() {
+  int height = kFormHeight;
+  if (!strings_.empty()) height = kStringRowTop + kStringRowHeight;
+  if (listener_ != nullptr) height += kStrumViewHeight;
+  setFixedSize(kFormWidth, height);
 }
 
 void TForm1::HoldString(std::size_t index) {
