@@ -13,8 +13,6 @@
 namespace {
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
-// ln 2, the nearest value with a 64-bit significand.
-constexpr ExtendedFloat kLn2{0xB17217F7D1CF79ACu, -64, false};
 
 // A 128-bit unsigned integer as two words.
 struct Wide {
@@ -287,7 +285,7 @@ ExtendedFloat ExtendedExp2(const ExtendedFloat& x) {
   // the 25th.
   const std::int64_t n = ExtendedFloor(x);
   const ExtendedFloat z =
-      ExtendedMultiply(ExtendedAdd(x, ExtendedFromInteger(-n)), kLn2);
+      ExtendedMultiply(ExtendedAdd(x, ExtendedFromInteger(-n)), kExtendedLn2);
   ExtendedFloat sum = ExtendedFromInteger(1);
   ExtendedFloat term = ExtendedFromInteger(1);
   for (int i = 1; i <= 25 && term.Significand != 0; ++i) {

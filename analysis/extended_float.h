@@ -18,6 +18,9 @@ struct ExtendedFloat {
   friend bool operator==(const ExtendedFloat&, const ExtendedFloat&) = default;
 };
 
+// ln 2, the nearest value with a 64-bit significand.
+inline constexpr ExtendedFloat kExtendedLn2{0xB17217F7D1CF79ACu, -64, false};
+
 constexpr ExtendedFloat ExtendedFromInteger(std::int64_t value) {
   if (value == 0) return {};
   const bool negative = value < 0;

@@ -11,9 +11,8 @@ const char NoteNames[kNoteCount][3] = {"A", "A#", "B", "C", "C#", "D",
 
 namespace {
 
-// 1/110 and ln 2, each the nearest value with a 64-bit significand.
+// 1/110, the nearest value with a 64-bit significand.
 constexpr ExtendedFloat kInverseOf110{0x94F2094F2094F209u, -70, false};
-constexpr ExtendedFloat kLn2{0xB17217F7D1CF79ACu, -64, false};
 // ln 2 * 2^112, truncated: 0xb17217f7d1cf'79abc9e3b39803f2 (the next bits are f6af40f3...).
 constexpr std::uint64_t kLn2WideHigh = 0xB17217F7D1CFu;
 constexpr std::uint64_t kLn2WideLow = 0x79ABC9E3B39803F2u;
@@ -72,7 +71,7 @@ double RatioLog(double ratio) {
 std::int32_t SemitoneHundredthsFromLog(double log_ratio) {
   // L keeps double precision while ln 2 keeps 64 bits: exact octaves above 110 Hz land one
   // hundredth short of the whole semitone. Quotient, product and sum each round to 64 bits.
-  const ExtendedFloat octaves = ExtendedDivide(ExtendedFromDouble(log_ratio), kLn2);
+  const ExtendedFloat octaves = ExtendedDivide(ExtendedFromDouble(log_ratio), kExtendedLn2);
   const ExtendedFloat semitone = ExtendedAdd(ExtendedMultiply(octaves, kTwelve), kSemitonesOfA110);
   const ExtendedFloat hundredths = ExtendedMultiply(semitone, kHundred);
   return static_cast<std::int32_t>(ExtendedTruncate(hundredths));  // positive above 6.875 Hz
