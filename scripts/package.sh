@@ -15,6 +15,7 @@
 # the libraries' development packages for it, cmake/debian_cross.cmake points CMake at them.
 #
 # Usage: scripts/package.sh [--arch arm64|armhf] [BUILD_DIR]
+# It builds with as many jobs as there are cores, or CMAKE_BUILD_PARALLEL_LEVEL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,11 +55,16 @@ if [ -n "$arch" ]; then
 fi
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+# With a base_dir (set to share one cache between checkouts) ccache hands the compiler relative
+# paths, which no -ffile-prefix-map reaches: the debug information, and so the build id that the
+# stripped programs keep, would then depend on ccache's settings and differ from a build without
+# it. The package's compiles get their paths as CMake writes them; ccache still caches them.
+export CCACHE_BASEDIR=
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${cross[@]}" \
   -DSONIMET_BUILD_TESTS=OFF -DSONIMET_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 rm -f "$build"/sonimet_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/sonimet_*.deb)

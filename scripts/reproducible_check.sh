@@ -3,7 +3,8 @@
 # in scripts/package.sh's build tree (emptied first), then from a copy of the checkout in another
 # folder, without ccache so that the compiler runs again there, as reproducible-builds checks vary
 # the build path. When they differ, it says which members of the package and which files in it
-# differ. The first package stays in the build tree.
+# differ, and which programs differ only in their build id. The first package stays in the build
+# tree. It takes about 45 s on six cores with a cold ccache (each build about 20 s).
 #
 # Usage: scripts/reproducible_check.sh [--arch arm64|armhf]
 set -euo pipefail
@@ -55,4 +56,18 @@ diff -rq "$out/first/data" "$out/second/data" || true
 (cd "$out/first" && tar -tvf data.tar.*) >"$out/first.list"
 (cd "$out/second" && tar -tvf data.tar.*) >"$out/second.list"
 diff "$out/first.list" "$out/second.list" | head -20 || true
+# A program that differs only in its build id differs in the debug information it was linked
+# with, which stripping removed: look for paths or flags there (readelf --debug-dump=info on the
+# unstripped programs; the first build's stay in its build tree).
+for program in "$out"/first/data/usr/bin/*; do
+  other=$out/second/data/usr/bin/$(basename "$program")
+  if [ ! -f "$other" ] || cmp -s "$program" "$other"; then continue; fi
+  if ! objcopy --remove-section=.note.gnu.build-id "$program" "$out/first.id-less" 2>/dev/null ||
+    ! objcopy --remove-section=.note.gnu.build-id "$other" "$out/second.id-less" 2>/dev/null; then
+    continue
+  fi
+  if cmp -s "$out/first.id-less" "$out/second.id-less"; then
+    echo "$(basename "$program"): only the build id differs (the debug information linked differed)"
+  fi
+done
 exit 1
