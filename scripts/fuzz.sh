@@ -27,16 +27,31 @@ export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-status=0
-# Naming under any accepted scale takes microseconds: a second for one input is a hang.
+# The targets run side by side, each with its own log printed when all are done: on two cores
+# CI waits one period instead of three.
+pids=()
+names=()
 for name in ${FUZZ_TARGETS:-analyse_input analyse_block scala_tuning}; do
+  # Naming under any accepted scale takes microseconds: a second for one input is a hang.
   timeout=60
   if [ "$name" = scala_tuning ]; then timeout=1; fi
   mkdir -p "$out/corpus/$name"
   echo "fuzz: $name for $seconds s" >&2
-  if ! "$out/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=$timeout -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$out/findings/$name-" \
-      "$out/corpus/$name" "$out/seeds/$name"; then
+  "$out/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=$timeout -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$out/findings/$name-" \
+    "$out/corpus/$name" "$out/seeds/$name" >"$out/$name.log" 2>&1 &
+  pids+=($!)
+  names+=("$name")
+done
+
+status=0
+for i in "${!pids[@]}"; do
+  name=${names[$i]}
+  if wait "${pids[$i]}"; then
+    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$out/$name.log" \
+      | sed "s/^/fuzz: $name: /" >&2 || true
+  else
+    tail -n 60 "$out/$name.log" >&2
     echo "fuzz: $name found a fault; the input is in $out/findings/" >&2
     status=1
   fi
