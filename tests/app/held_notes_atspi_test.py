@@ -15,8 +15,10 @@ import subprocess
 import sys
 import time
 
-from atspi_support import (Atspi, GLib, application, end_program, find, give_keyboard,
-                           pass_time, start_bus, start_program, wait_for)
+sys.dont_write_bytecode = True  # importing the helpers leaves the source tree as it is
+from atspi_support import (  # noqa: E402
+    Atspi, GLib, application, end_program, find, give_keyboard,
+    pass_time, start_bus, start_program, wait_for)
 
 C4_HZ = "261.6256"
 ROW_START = "C4, median "

@@ -14,8 +14,10 @@ import subprocess
 import sys
 import time
 
-from atspi_support import (Atspi, GLib, application, end_program, find, give_keyboard,
-                           start_bus, start_program, wait_for)
+sys.dont_write_bytecode = True  # importing the helpers leaves the source tree as it is
+from atspi_support import (  # noqa: E402
+    Atspi, GLib, application, end_program, find, give_keyboard,
+    start_bus, start_program, wait_for)
 
 TONE_HZ = "440"
 LISTEN_SECONDS = 6.0
