@@ -10,69 +10,18 @@ its words say so and it offers no value.
 
 Exits 77 (skipped) when AT-SPI cannot be had: no pyatspi, or no accessibility bus.
 """
-import os
 import subprocess
 import sys
 import time
 
-SKIP = 77
+sys.dont_write_bytecode = True  # importing the helpers leaves the source tree as it is
+from atspi_support import (  # noqa: E402
+    Atspi, GLib, application, end_program, find, give_keyboard,
+    start_bus, start_program, wait_for)
+
 TONE_HZ = "440"
 LISTEN_SECONDS = 6.0
 MOST_PER_SECOND = 2.0
-
-
-def skip(why):
-    print("SKIPPED: " + why)
-    sys.exit(SKIP)
-
-
-try:
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi, GLib
-except (ImportError, ValueError) as error:
-    skip("AT-SPI for Python is not installed (python3-pyatspi): %s" % error)
-
-
-def wait_for(condition, bound, step=0.1):
-    """Polls condition (running the GLib loop meanwhile) until it holds or bound seconds pass."""
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + bound
-    while time.monotonic() < deadline:
-        while context.pending():
-            context.iteration(False)
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
-
-
-def find(node, predicate, depth=0):
-    if node is None or depth > 12:
-        return None
-    try:
-        if predicate(node):
-            return node
-        for i in range(node.get_child_count()):
-            found = find(node.get_child_at_index(i), predicate, depth + 1)
-            if found is not None:
-                return found
-    except GLib.GError:
-        return None
-    return None
-
-
-def application(name):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        try:
-            if app is not None and app.get_name() == name:
-                return app
-        except GLib.GError:
-            pass
-    return None
 
 
 def cents_in_words(words):
@@ -111,12 +60,7 @@ def meter_claims(meter, words):
 
 def main():
     program, pulse_script = sys.argv[1], sys.argv[2]
-    if Atspi.init() not in (0, 1):
-        skip("AT-SPI did not start")
-    try:
-        Atspi.get_desktop(0).get_child_count()
-    except GLib.GError as error:
-        skip("no accessibility bus: %s" % error)
+    start_bus()
 
     events = []  # (seconds, type, name) of the focused readout
 
@@ -134,8 +78,7 @@ def main():
                  "object:property-change:accessible-value", "object:state-changed:focused"):
         listener.register(kind)
 
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    child = subprocess.Popen([program], env=env)
+    child = start_program([program])
     try:
         app = wait_for(lambda: application("sonimet"), 30)
         if app is None:
@@ -150,8 +93,7 @@ def main():
         Atspi.Action.do_action(start, 0)
         # The window gets the keyboard (there is no window manager to give it), the focus goes
         # to Start, then Tab to the readout, as a user would move.
-        subprocess.run(["xdotool", "search", "--sync", "--name", "^Sonimet", "windowfocus",
-                        "--sync"], check=True, timeout=30)
+        give_keyboard("^Sonimet")
         Atspi.Component.grab_focus(start)
         if not wait_for(lambda: start.get_state_set().contains(Atspi.StateType.FOCUSED), 10):
             print("FAIL: Start never took the focus")
@@ -206,13 +148,7 @@ def main():
         print("meter: a reading in cents while the tone held, none once it stopped or after Stop")
         return 0
     finally:
-        subprocess.run(["bash", pulse_script, "stop-tone"])
-        child.terminate()
-        try:
-            child.wait(10)
-        except subprocess.TimeoutExpired:
-            child.kill()
-            child.wait()
+        end_program(child, pulse_script)
 
 
 if __name__ == "__main__":
