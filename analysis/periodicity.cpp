@@ -10,11 +10,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 // Sum of a[i] * b[i], i < n. Samples lie within +-32767, so a pair of products fits 32 bits.
-std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
+// Integer sums: every order of adding gives the same total, so each CPU may take its widest
+// registers.
+std::int64_t DotProductSse2(const std::int16_t* a, const std::int16_t* b, int n) {
   std::int64_t sum = 0;
   int i = 0;
 #if defined(__SSE2__)
@@ -32,6 +37,41 @@ std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
 #endif
   for (; i < n; ++i) sum += std::int32_t{a[i]} * b[i];
   return sum;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen samples a step, each pair's sum widened to 64 bits as in the SSE2 loop.
+__attribute__((target("avx2"))) std::int64_t DotProductAvx2(const std::int16_t* a,
+                                                            const std::int16_t* b, int n) {
+  __m256i acc = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i pairs =
+        _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)));
+    const __m256i sign = _mm256_srai_epi32(pairs, 31);
+    acc = _mm256_add_epi64(acc, _mm256_unpacklo_epi32(pairs, sign));
+    acc = _mm256_add_epi64(acc, _mm256_unpackhi_epi32(pairs, sign));
+  }
+  alignas(32) std::int64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+  std::int64_t sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  for (; i < n; ++i) sum += std::int32_t{a[i]} * b[i];
+  return sum;
+}
+#endif
+
+// Chosen once: the widest registers this CPU has.
+using DotProductFunction = std::int64_t (*)(const std::int16_t*, const std::int16_t*, int);
+DotProductFunction ChooseDotProduct() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return DotProductAvx2;
+#endif
+  return DotProductSse2;
+}
+std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
+  static const DotProductFunction chosen = ChooseDotProduct();
+  return chosen(a, b, n);
 }
 
 // 2r / m in units of 2^-20, |2r| <= m. Both are shifted down to 42 bits first so that the
