@@ -59,12 +59,29 @@ __attribute__((target("avx2"))) std::int64_t DotProductAvx2(const std::int16_t* 
   for (; i < n; ++i) sum += std::int32_t{a[i]} * b[i];
   return sum;
 }
+
+// Thirty-two samples a step.
+__attribute__((target("avx512bw"))) std::int64_t DotProductAvx512(const std::int16_t* a,
+                                                                  const std::int16_t* b, int n) {
+  __m512i acc = _mm512_setzero_si512();
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m512i pairs = _mm512_madd_epi16(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i));
+    const __m512i sign = _mm512_srai_epi32(pairs, 31);
+    acc = _mm512_add_epi64(acc, _mm512_unpacklo_epi32(pairs, sign));
+    acc = _mm512_add_epi64(acc, _mm512_unpackhi_epi32(pairs, sign));
+  }
+  std::int64_t sum = _mm512_reduce_add_epi64(acc);
+  for (; i < n; ++i) sum += std::int32_t{a[i]} * b[i];
+  return sum;
+}
 #endif
 
 // Chosen once: the widest registers this CPU has.
 using DotProductFunction = std::int64_t (*)(const std::int16_t*, const std::int16_t*, int);
 DotProductFunction ChooseDotProduct() {
 #if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx512bw")) return DotProductAvx512;
   if (__builtin_cpu_supports("avx2")) return DotProductAvx2;
 #endif
   return DotProductSse2;
