@@ -60,18 +60,23 @@ __attribute__((target("avx2"))) std::int64_t DotProductAvx2(const std::int16_t* 
   return sum;
 }
 
-// Thirty-two samples a step.
+// Thirty-two samples a step. The zero-masked forms: GCC 12's plain ones start from an undefined
+// register, which its warnings take for an uninitialised variable.
 __attribute__((target("avx512bw"))) std::int64_t DotProductAvx512(const std::int16_t* a,
                                                                   const std::int16_t* b, int n) {
+  constexpr __mmask16 kAll = 0xffff;
   __m512i acc = _mm512_setzero_si512();
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m512i pairs = _mm512_madd_epi16(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i));
-    const __m512i sign = _mm512_srai_epi32(pairs, 31);
-    acc = _mm512_add_epi64(acc, _mm512_unpacklo_epi32(pairs, sign));
-    acc = _mm512_add_epi64(acc, _mm512_unpackhi_epi32(pairs, sign));
+    const __m512i sign = _mm512_maskz_srai_epi32(kAll, pairs, 31);
+    acc = _mm512_add_epi64(acc, _mm512_maskz_unpacklo_epi32(kAll, pairs, sign));
+    acc = _mm512_add_epi64(acc, _mm512_maskz_unpackhi_epi32(kAll, pairs, sign));
   }
-  std::int64_t sum = _mm512_reduce_add_epi64(acc);
+  alignas(64) std::int64_t lanes[8];
+  _mm512_store_si512(lanes, acc);
+  std::int64_t sum = 0;
+  for (const std::int64_t lane : lanes) sum += lane;
   for (; i < n; ++i) sum += std::int32_t{a[i]} * b[i];
   return sum;
 }
