@@ -308,6 +308,8 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
       peak.Clarity - ClimbToPeak(prepared, peak.Lag / 2, 2 + peak.Lag / 100).Clarity <
           t.NoisyShortfall)
     return result;
+  // The period moving through the block: a note bending into pitch, not yet the note held.
+  if (std::abs(GlideCents(prepared, peak.Lag)) > t.GlideCents) return result;
   const float frequency = InterpolatedFrequency(prepared, peak.Lag, decimation);
   if (frequency < kLowestStableFrequency) return result;
   result.Stage = found.Stage != ReadingStage::kNone ? found.Stage : ReadingStage::kWholeBlock;

@@ -314,6 +314,71 @@ bool LevelRisesSteeply(const PeriodicityBlock& b) {
          b.Thresholds.AttackRise * Squares(b, 0, kQuarter);
 }
 
+namespace {
+
+// n(lag) over the core samples [begin, end) alone: the pairs i, i + lag both within them.
+std::int32_t WindowClarity(const PeriodicityBlock& b, std::int32_t begin, std::int32_t end,
+                           std::int32_t lag) {
+  const std::int32_t pairs = end - begin - lag;
+  if (pairs <= 0) return 0;
+  const std::int16_t* core = Core(b);
+  const std::int64_t r = DotProduct(core + begin, core + begin + lag, pairs);
+  const std::int64_t m = Squares(b, begin, begin + pairs) + Squares(b, begin + lag, end);
+  return ClarityOf(r, m);
+}
+
+// The period of the core samples [begin, end) in 256ths of a sample: the lag of highest clarity
+// climbed to from `start` (no further than `reach`), moved to the vertex of the parabola through
+// its clarity and its neighbours'.
+std::int64_t WindowPeriod(const PeriodicityBlock& b, std::int32_t begin, std::int32_t end,
+                          std::int32_t start, std::int32_t reach) {
+  const std::int32_t low = std::max(kShortestPeriod, start - reach);
+  const std::int32_t high = std::min(end - begin - 1, start + reach);
+  std::int32_t lag = std::clamp(start, low, high);
+  std::int32_t before = WindowClarity(b, begin, end, lag - 1);
+  std::int32_t at = WindowClarity(b, begin, end, lag);
+  std::int32_t after = WindowClarity(b, begin, end, lag + 1);
+  while (true) {
+    if (before > at && lag - 1 >= low) {
+      after = at;
+      at = before;
+      --lag;
+      before = WindowClarity(b, begin, end, lag - 1);
+    } else if (after > at && lag + 1 <= high) {
+      before = at;
+      at = after;
+      ++lag;
+      after = WindowClarity(b, begin, end, lag + 1);
+    } else {
+      break;
+    }
+  }
+  // Vertex at lag + (before - after) / (2 (before - 2 at + after)); none where the three do not
+  // bend down (the climb stopped at its reach).
+  const std::int64_t curvature = std::int64_t{before} - 2 * std::int64_t{at} + after;
+  const std::int64_t whole = std::int64_t{lag} * 256;
+  if (curvature >= 0) return whole;
+  return whole + (std::int64_t{before} - after) * 128 / curvature;
+}
+
+}  // namespace
+
+std::int32_t GlideCents(const PeriodicityBlock& b, std::int32_t lag) {
+  constexpr std::int32_t kHalf = kCoreLength / 2, kQuarter = kCoreLength / 4;
+  const std::int32_t reach = 2 + lag / 8;
+  const std::int64_t first = WindowPeriod(b, 0, kHalf, lag, reach);
+  const std::int64_t middle = WindowPeriod(b, kQuarter, kQuarter + kHalf, lag, reach);
+  const std::int64_t last = WindowPeriod(b, kHalf, kCoreLength, lag, reach);
+  // 1200 log2(p / q) is 3462 (p - q) / (p + q) to within a cent up to a semitone.
+  auto cents = [](std::int64_t p, std::int64_t q) {
+    return p + q > 0 ? (p - q) * 3462 / (p + q) : std::int64_t{0};
+  };
+  const std::int64_t rise = cents(first, middle), then = cents(middle, last);
+  // Through the core: both steps the same way, the glide twice the lesser.
+  if ((rise > 0) != (then > 0) || rise == 0 || then == 0) return 0;
+  return static_cast<std::int32_t>(2 * (rise > 0 ? std::min(rise, then) : std::max(rise, then)));
+}
+
 float InterpolatedFrequency(const PeriodicityBlock& b, std::int32_t lag, std::int32_t decimation) {
   const std::int16_t* core = Core(b);
   // Square differences over one window of pairs for all three lags, so that they compare.

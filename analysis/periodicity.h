@@ -85,6 +85,14 @@ bool SoundFillsCore(const PeriodicityBlock& block);
 // its first or more. A note starting; its pitch has not settled.
 bool LevelRisesSteeply(const PeriodicityBlock& block);
 
+// How far the pitch glides through the core, in cents (positive when it rises): the periods of its
+// first, middle and last halves, each half's own periodicity climbed to from `lag` (within an
+// eighth of it) and read between whole samples; when the pitch moves the same way from the first
+// to the middle and from the middle to the last, twice the lesser of the two steps, else 0. A
+// note bending into pitch glides through; a note held and bent only at the end moves in one step
+// (its held part is read), vibrato over a block by less than its depth.
+std::int32_t GlideCents(const PeriodicityBlock& block, std::int32_t lag);
+
 // 44100 over the period at the parabola's vertex through the square differences at lag - 1,
 // lag and lag + 1 (moving to a neighbour first when it differs less); 0 when there is no vertex.
 // `decimation`: the block holds every that many'th sample of 44100 a second.
