@@ -86,6 +86,7 @@ __attribute__((target("avx512bw"))) std::int64_t DotProductAvx512(const std::int
 using DotProductFunction = std::int64_t (*)(const std::int16_t*, const std::int16_t*, int);
 DotProductFunction ChooseDotProduct() {
 #if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512bw")) return DotProductAvx512;
   if (__builtin_cpu_supports("avx2")) return DotProductAvx2;
 #endif
