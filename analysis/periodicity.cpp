@@ -18,7 +18,7 @@ namespace {
 
 // Sum of a[i] * b[i], i < n. Samples lie within +-32767, so a pair of products fits 32 bits.
 // Integer sums: every order of adding gives the same total, so each CPU may take its widest
-// registers.
+// registers. This one is the plain loop where the CPU has no SSE2.
 std::int64_t DotProductSse2(const std::int16_t* a, const std::int16_t* b, int n) {
   std::int64_t sum = 0;
   int i = 0;
@@ -82,19 +82,29 @@ __attribute__((target("avx512bw"))) std::int64_t DotProductAvx512(const std::int
 }
 #endif
 
-// Chosen once: the widest registers this CPU has.
 using DotProductFunction = std::int64_t (*)(const std::int16_t*, const std::int16_t*, int);
-DotProductFunction ChooseDotProduct() {
+
+// The ways this CPU has, the widest last.
+struct DotProductWays {
+  DotProductFunction Ways[3] = {DotProductSse2};
+  int Count = 1;
+  DotProductWays() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw")) return DotProductAvx512;
-  if (__builtin_cpu_supports("avx2")) return DotProductAvx2;
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) Ways[Count++] = DotProductAvx2;
+    if (__builtin_cpu_supports("avx512bw")) Ways[Count++] = DotProductAvx512;
 #endif
-  return DotProductSse2;
+  }
+};
+
+const DotProductWays& Ways() {
+  static const DotProductWays ways;
+  return ways;
 }
+
 std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
-  static const DotProductFunction chosen = ChooseDotProduct();
-  return chosen(a, b, n);
+  static const DotProductFunction widest = Ways().Ways[Ways().Count - 1];
+  return widest(a, b, n);
 }
 
 // 2r / m in units of 2^-20, |2r| <= m. Both are shifted down to 42 bits first so that the
@@ -146,6 +156,12 @@ std::int32_t PeakClarity(std::int32_t before, std::int32_t at, std::int32_t afte
 }
 
 }  // namespace
+
+int DotProductWayCount() { return Ways().Count; }
+
+std::int64_t DotProductBy(int way, const std::int16_t* a, const std::int16_t* b, int n) {
+  return Ways().Ways[std::clamp(way, 0, Ways().Count - 1)](a, b, n);
+}
 
 void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared,
                         const AssistThresholds& thresholds) {

@@ -39,6 +39,12 @@ struct PeriodicityBlock {
   AssistThresholds Thresholds{};  // what counts as repeating as well, clearly better, quiet
 };
 
+// The measure's dot products (sums of a[i] * b[i], i < n, each sample within +-32767) are taken
+// the widest way this CPU has: SSE2 (or a plain loop), AVX2, AVX-512. The ways it has, and the sum
+// by one of them (0 the narrowest), so that tests can show that all give the same.
+int DotProductWayCount();
+std::int64_t DotProductBy(int way, const std::int16_t* a, const std::int16_t* b, int n);
+
 void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared,
                         const AssistThresholds& thresholds = kAssistThresholds);
 
