@@ -40,6 +40,10 @@ struct AssistThresholds {
   // A note read over two blocks: half its period repeats below this clarity (else the sound is
   // an octave higher and the longer period a multiple of its own).
   std::int32_t HalfPeriodClarity = kClarityOne / 2;
+  // A note bending into pitch: its pitch glides through the core by more than this many cents
+  // (from the core's first half to its middle one and on to its last, the same way). Vibrato of
+  // +-20 cents moves it by up to about 26; a note held and bent at the block's end, by one step.
+  std::int32_t GlideCents = 40;
 };
 
 inline constexpr AssistThresholds kAssistThresholds{};

@@ -138,18 +138,26 @@ CrossingReading Found(ReadingStage stage, const BlockAnalysis& reading) {
 }  // namespace
 
 void CentreBlock(const SampleBlock& block, SampleBlock& centred) {
-  const std::int64_t sum =
-      std::accumulate(block.begin() + kCoreBegin, block.begin() + kCoreEnd, std::int64_t{0});
-  const auto mean = static_cast<std::int32_t>(sum / (kCoreEnd - kCoreBegin));
-  const auto [low, high] = std::minmax_element(block.begin(), block.end());
+  // Within 3584 * 32768: the sum fits 32 bits, and plain loops over values (not iterators)
+  // vectorise.
+  std::int32_t sum = 0;
+  for (int i = kCoreBegin; i < kCoreEnd; ++i) sum += block[static_cast<std::size_t>(i)];
+  const std::int32_t mean = sum / (kCoreEnd - kCoreBegin);
+  std::int16_t low = block[0], high = block[0];
+  for (const std::int16_t s : block) {
+    low = std::min(low, s);
+    high = std::max(high, s);
+  }
   // Two loops rather than a divisor chosen at run time: a division a sample would cost more
   // than the whole low-pass.
-  if (std::max(*high - mean, mean - *low) <= 32767) {
-    std::transform(block.begin(), block.end(), centred.begin(),
-                   [mean](std::int16_t s) { return static_cast<std::int16_t>(s - mean); });
+  if (std::max(high - mean, mean - low) <= 32767) {
+    // The difference fits 16 bits, so 16-bit arithmetic gives it exactly.
+    const auto mean16 = static_cast<std::int16_t>(mean);
+    for (std::size_t i = 0; i < block.size(); ++i)
+      centred[i] = static_cast<std::int16_t>(block[i] - mean16);
   } else {
-    std::transform(block.begin(), block.end(), centred.begin(),
-                   [mean](std::int16_t s) { return static_cast<std::int16_t>((s - mean) / 2); });
+    for (std::size_t i = 0; i < block.size(); ++i)
+      centred[i] = static_cast<std::int16_t>((block[i] - mean) / 2);
   }
 }
 
@@ -201,9 +209,15 @@ CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& c
   SampleBlock filtered;
   std::int32_t period = AveragePeriod(coarse.FirstCrossing, coarse.LastCrossing, coarse.Periods);
   BlockAnalysis smooth;
+  int last_shift = -1;
   for (int pass = 0; pass < kLowPassPasses; ++pass) {
+    // A corner that moved within its octave filters the same as before: the same periods again,
+    // which would end the passes.
+    const int shift = CornerShift(period);
+    if (shift == last_shift) break;
+    last_shift = shift;
     // Shift 0 passes the block as it is: its crossings are the centred block's, already at hand.
-    if (CornerShift(period) == 0) {
+    if (shift == 0) {
       smooth = coarse;
     } else {
       LowPassBlock(centred, period, filtered);
@@ -267,6 +281,11 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
   result.Analysis = exact;
   SampleBlock centred;
   CentreBlock(block, centred);
+  // Sound that does not fill the core, or rises steeply through it, is never read: known from
+  // the levels alone, before any step looks for a period.
+  PeriodicityBlock prepared;
+  PreparePeriodicity(centred, prepared, t);
+  if (!SoundFillsCore(prepared) || LevelRisesSteeply(prepared)) return result;
   const BlockAnalysis coarse = centred == block ? exact : AnalyseBlock(centred);
   const CrossingReading found = ReadCrossings(centred, coarse, t);
 
@@ -274,8 +293,6 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
   // step read them, is measured over the whole core: that measure gives the frequency, at the
   // fundamental. The search does not look below 32 samples; a crossing step may have read a
   // harmonic, from which its multiples up to the fourth do not always reach the fundamental.
-  PeriodicityBlock prepared;
-  PreparePeriodicity(centred, prepared, t);
   LagClarity peak = SearchPeriod(prepared);
   if (found.Stage != ReadingStage::kNone) {
     const std::int32_t rough = (2 * found.Span + found.Periods) / (2 * found.Periods);
@@ -285,13 +302,14 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
   // Crossings that read steadily vouch for a period; without them, only a clear one counts.
   const std::int32_t needed =
       found.Stage != ReadingStage::kNone ? t.VouchedClarity : t.UnvouchedClarity;
-  if (peak.Lag < kShortestPeriod || peak.Lag > kCoreLength / t.MinPeriods ||
-      peak.Clarity < needed || !SoundFillsCore(prepared) || LevelRisesSteeply(prepared))
+  if (peak.Lag < kShortestPeriod || peak.Lag > kCoreLength / t.MinPeriods || peak.Clarity < needed)
     return result;
   if (peak.Clarity < kClarityOne - t.NoisyShortfall && peak.Lag / 2 >= kShortestPeriod &&
       peak.Clarity - ClimbToPeak(prepared, peak.Lag / 2, 2 + peak.Lag / 100).Clarity <
           t.NoisyShortfall)
     return result;
+  // The period moving through the block: a note bending into pitch, not yet the note held.
+  if (std::abs(GlideCents(prepared, peak.Lag)) > t.GlideCents) return result;
   const float frequency = InterpolatedFrequency(prepared, peak.Lag, decimation);
   if (frequency < kLowestStableFrequency) return result;
   result.Stage = found.Stage != ReadingStage::kNone ? found.Stage : ReadingStage::kWholeBlock;
@@ -306,14 +324,16 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
 // Two blocks in a row at half the rate, each output sample the [1 3 3 1] / 8 of four inputs
 // around it: the core then spans 7168 samples, three periods of 18.5 Hz.
 void HalfRate(const SampleBlock& before, const SampleBlock& block, SampleBlock& half) {
-  auto at = [&](std::int32_t i) -> std::int32_t {
-    i = std::clamp(i, 0, 2 * kBlockLength - 1);
-    return i < kBlockLength ? before[static_cast<std::size_t>(i)]
-                            : block[static_cast<std::size_t>(i - kBlockLength)];
-  };
-  for (std::int32_t j = 0; j < kBlockLength; ++j) {
-    const std::int32_t sum = at(2 * j - 1) + 3 * at(2 * j) + 3 * at(2 * j + 1) + at(2 * j + 2);
-    half[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(sum / 8);
+  // The two blocks end to end, each end repeated once: sample i of the pair at both[i + 1].
+  std::int16_t both[2 * kBlockLength + 2];
+  both[0] = before.front();
+  std::copy(before.begin(), before.end(), both + 1);
+  std::copy(block.begin(), block.end(), both + 1 + kBlockLength);
+  both[2 * kBlockLength + 1] = block.back();
+  for (std::size_t j = 0; j < half.size(); ++j) {
+    const std::int16_t* at = both + 2 * j;  // sample 2j - 1
+    const std::int32_t sum = at[0] + 3 * at[1] + 3 * at[2] + at[3];
+    half[j] = static_cast<std::int16_t>(sum / 8);
   }
 }
 

@@ -10,11 +10,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 // Sum of a[i] * b[i], i < n. Samples lie within +-32767, so a pair of products fits 32 bits.
-std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
+// Integer sums: every order of adding gives the same total, so each CPU may take its widest
+// registers. This one is the plain loop where the CPU has no SSE2.
+std::int64_t DotProductSse2(const std::int16_t* a, const std::int16_t* b, int n) {
   std::int64_t sum = 0;
   int i = 0;
 #if defined(__SSE2__)
@@ -32,6 +37,74 @@ std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
 #endif
   for (; i < n; ++i) sum += std::int32_t{a[i]} * b[i];
   return sum;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen samples a step, each pair's sum widened to 64 bits as in the SSE2 loop.
+__attribute__((target("avx2"))) std::int64_t DotProductAvx2(const std::int16_t* a,
+                                                            const std::int16_t* b, int n) {
+  __m256i acc = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i pairs =
+        _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)));
+    const __m256i sign = _mm256_srai_epi32(pairs, 31);
+    acc = _mm256_add_epi64(acc, _mm256_unpacklo_epi32(pairs, sign));
+    acc = _mm256_add_epi64(acc, _mm256_unpackhi_epi32(pairs, sign));
+  }
+  alignas(32) std::int64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+  std::int64_t sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  for (; i < n; ++i) sum += std::int32_t{a[i]} * b[i];
+  return sum;
+}
+
+// Thirty-two samples a step. The zero-masked forms: GCC 12's plain ones start from an undefined
+// register, which its warnings take for an uninitialised variable.
+__attribute__((target("avx512bw"))) std::int64_t DotProductAvx512(const std::int16_t* a,
+                                                                  const std::int16_t* b, int n) {
+  constexpr __mmask16 kAll = 0xffff;
+  __m512i acc = _mm512_setzero_si512();
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m512i pairs = _mm512_madd_epi16(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i));
+    const __m512i sign = _mm512_maskz_srai_epi32(kAll, pairs, 31);
+    acc = _mm512_add_epi64(acc, _mm512_maskz_unpacklo_epi32(kAll, pairs, sign));
+    acc = _mm512_add_epi64(acc, _mm512_maskz_unpackhi_epi32(kAll, pairs, sign));
+  }
+  alignas(64) std::int64_t lanes[8];
+  _mm512_store_si512(lanes, acc);
+  std::int64_t sum = 0;
+  for (const std::int64_t lane : lanes) sum += lane;
+  for (; i < n; ++i) sum += std::int32_t{a[i]} * b[i];
+  return sum;
+}
+#endif
+
+using DotProductFunction = std::int64_t (*)(const std::int16_t*, const std::int16_t*, int);
+
+// The ways this CPU has, the widest last.
+struct DotProductWays {
+  DotProductFunction Ways[3] = {DotProductSse2};
+  int Count = 1;
+  DotProductWays() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) Ways[Count++] = DotProductAvx2;
+    if (__builtin_cpu_supports("avx512bw")) Ways[Count++] = DotProductAvx512;
+#endif
+  }
+};
+
+const DotProductWays& Ways() {
+  static const DotProductWays ways;
+  return ways;
+}
+
+std::int64_t DotProduct(const std::int16_t* a, const std::int16_t* b, int n) {
+  static const DotProductFunction widest = Ways().Ways[Ways().Count - 1];
+  return widest(a, b, n);
 }
 
 // 2r / m in units of 2^-20, |2r| <= m. Both are shifted down to 42 bits first so that the
@@ -83,6 +156,12 @@ std::int32_t PeakClarity(std::int32_t before, std::int32_t at, std::int32_t afte
 }
 
 }  // namespace
+
+int DotProductWayCount() { return Ways().Count; }
+
+std::int64_t DotProductBy(int way, const std::int16_t* a, const std::int16_t* b, int n) {
+  return Ways().Ways[std::clamp(way, 0, Ways().Count - 1)](a, b, n);
+}
 
 void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared,
                         const AssistThresholds& thresholds) {
@@ -250,6 +329,71 @@ bool LevelRisesSteeply(const PeriodicityBlock& b) {
   constexpr std::int32_t kQuarter = kCoreLength / 4;
   return Squares(b, kCoreLength - kQuarter, kCoreLength) >
          b.Thresholds.AttackRise * Squares(b, 0, kQuarter);
+}
+
+namespace {
+
+// n(lag) over the core samples [begin, end) alone: the pairs i, i + lag both within them.
+std::int32_t WindowClarity(const PeriodicityBlock& b, std::int32_t begin, std::int32_t end,
+                           std::int32_t lag) {
+  const std::int32_t pairs = end - begin - lag;
+  if (pairs <= 0) return 0;
+  const std::int16_t* core = Core(b);
+  const std::int64_t r = DotProduct(core + begin, core + begin + lag, pairs);
+  const std::int64_t m = Squares(b, begin, begin + pairs) + Squares(b, begin + lag, end);
+  return ClarityOf(r, m);
+}
+
+// The period of the core samples [begin, end) in 256ths of a sample: the lag of highest clarity
+// climbed to from `start` (no further than `reach`), moved to the vertex of the parabola through
+// its clarity and its neighbours'.
+std::int64_t WindowPeriod(const PeriodicityBlock& b, std::int32_t begin, std::int32_t end,
+                          std::int32_t start, std::int32_t reach) {
+  const std::int32_t low = std::max(kShortestPeriod, start - reach);
+  const std::int32_t high = std::min(end - begin - 1, start + reach);
+  std::int32_t lag = std::clamp(start, low, high);
+  std::int32_t before = WindowClarity(b, begin, end, lag - 1);
+  std::int32_t at = WindowClarity(b, begin, end, lag);
+  std::int32_t after = WindowClarity(b, begin, end, lag + 1);
+  while (true) {
+    if (before > at && lag - 1 >= low) {
+      after = at;
+      at = before;
+      --lag;
+      before = WindowClarity(b, begin, end, lag - 1);
+    } else if (after > at && lag + 1 <= high) {
+      before = at;
+      at = after;
+      ++lag;
+      after = WindowClarity(b, begin, end, lag + 1);
+    } else {
+      break;
+    }
+  }
+  // Vertex at lag + (before - after) / (2 (before - 2 at + after)); none where the three do not
+  // bend down (the climb stopped at its reach).
+  const std::int64_t curvature = std::int64_t{before} - 2 * std::int64_t{at} + after;
+  const std::int64_t whole = std::int64_t{lag} * 256;
+  if (curvature >= 0) return whole;
+  return whole + (std::int64_t{before} - after) * 128 / curvature;
+}
+
+}  // namespace
+
+std::int32_t GlideCents(const PeriodicityBlock& b, std::int32_t lag) {
+  constexpr std::int32_t kHalf = kCoreLength / 2, kQuarter = kCoreLength / 4;
+  const std::int32_t reach = 2 + lag / 8;
+  const std::int64_t first = WindowPeriod(b, 0, kHalf, lag, reach);
+  const std::int64_t middle = WindowPeriod(b, kQuarter, kQuarter + kHalf, lag, reach);
+  const std::int64_t last = WindowPeriod(b, kHalf, kCoreLength, lag, reach);
+  // 1200 log2(p / q) is 3462 (p - q) / (p + q) to within a cent up to a semitone.
+  auto cents = [](std::int64_t p, std::int64_t q) {
+    return p + q > 0 ? (p - q) * 3462 / (p + q) : std::int64_t{0};
+  };
+  const std::int64_t rise = cents(first, middle), then = cents(middle, last);
+  // Through the core: both steps the same way, the glide twice the lesser.
+  if ((rise > 0) != (then > 0) || rise == 0 || then == 0) return 0;
+  return static_cast<std::int32_t>(2 * (rise > 0 ? std::min(rise, then) : std::max(rise, then)));
 }
 
 float InterpolatedFrequency(const PeriodicityBlock& b, std::int32_t lag, std::int32_t decimation) {

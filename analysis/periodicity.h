@@ -39,6 +39,12 @@ struct PeriodicityBlock {
   AssistThresholds Thresholds{};  // what counts as repeating as well, clearly better, quiet
 };
 
+// The measure's dot products (sums of a[i] * b[i], i < n, each sample within +-32767) are taken
+// the widest way this CPU has: SSE2 (or a plain loop), AVX2, AVX-512. The ways it has, and the sum
+// by one of them (0 the narrowest), so that tests can show that all give the same.
+int DotProductWayCount();
+std::int64_t DotProductBy(int way, const std::int16_t* a, const std::int16_t* b, int n);
+
 void PreparePeriodicity(const SampleBlock& block, PeriodicityBlock& prepared,
                         const AssistThresholds& thresholds = kAssistThresholds);
 
@@ -84,6 +90,14 @@ bool SoundFillsCore(const PeriodicityBlock& block);
 // The level rises steeply through the core: its last quarter holds AttackRise times the energy of
 // its first or more. A note starting; its pitch has not settled.
 bool LevelRisesSteeply(const PeriodicityBlock& block);
+
+// How far the pitch glides through the core, in cents (positive when it rises): the periods of its
+// first, middle and last halves, each half's own periodicity climbed to from `lag` (within an
+// eighth of it) and read between whole samples; when the pitch moves the same way from the first
+// to the middle and from the middle to the last, twice the lesser of the two steps, else 0. A
+// note bending into pitch glides through; a note held and bent only at the end moves in one step
+// (its held part is read), vibrato over a block by less than its depth.
+std::int32_t GlideCents(const PeriodicityBlock& block, std::int32_t lag);
 
 // 44100 over the period at the parabola's vertex through the square differences at lag - 1,
 // lag and lag + 1 (moving to a neighbour first when it differs less); 0 when there is no vertex.

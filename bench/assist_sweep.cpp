@@ -33,6 +33,7 @@ constexpr Field kFields[] = {
     {"SmoothStretch", &AssistThresholds::SmoothStretch},
     {"AttackRise", &AssistThresholds::AttackRise},
     {"HalfPeriodClarity", &AssistThresholds::HalfPeriodClarity},
+    {"GlideCents", &AssistThresholds::GlideCents},
 };
 
 bool SetThreshold(const char* argument, AssistThresholds& thresholds) {

@@ -150,6 +150,50 @@ void AssistedLowB(benchmark::State& state) {
     next ^= 1;
   }
 }
+// Every note from A0 to D1 in two timbres (a weak fundamental under harmonics falling as 1/h, and
+// a strong 3rd harmonic), each two seconds of blocks read in a row: the blocks read over two.
+// Besides the mean, the slowest block as in AssistedVariedBlocks.
+std::vector<SampleBlock> LowNoteBlocks() {
+  std::vector<SampleBlock> blocks;
+  for (int key = 21; key <= 26; ++key) {
+    const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+    for (int timbre = 0; timbre < 2; ++timbre) {
+      for (int k = 0; k < 22; ++k) {
+        SampleBlock b{};
+        for (int i = 0; i < kBlockLength; ++i) {
+          const double t = 2 * std::numbers::pi * hz * (k * kBlockLength + i) / kSampleRate;
+          double v = 0;
+          for (int h = 1; h <= 16; ++h) {
+            const double a =
+                timbre == 0 ? (h == 1 ? 400.0 : 8000.0 / h) : (h == 3 ? 9000.0 : 2000.0 / h);
+            v += a * std::sin(h * t + 0.3 * h);
+          }
+          b[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(v));
+        }
+        blocks.push_back(b);
+      }
+    }
+  }
+  return blocks;
+}
+
+void AssistedLowNotes(benchmark::State& state) {
+  const std::vector<SampleBlock> blocks = LowNoteBlocks();
+  std::vector<BlockAnalysis> exact;
+  for (const SampleBlock& b : blocks) exact.push_back(AnalyseBlock(b));
+  std::vector<double> least(blocks.size(), std::numeric_limits<double>::max());
+  AssistedReader reader;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(reader.Read(blocks[next], exact[next]));
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    least[next] = std::min(least[next], took.count());
+    next = (next + 1) % blocks.size();
+  }
+  if (state.iterations() >= static_cast<benchmark::IterationCount>(blocks.size()))
+    state.counters["slowest_us"] = *std::max_element(least.begin(), least.end());
+}
 // Blocks of many kinds, one after the other: tones from 41 Hz to 1.4 kHz in four timbres that
 // send them down different steps, glides that every step refuses, and noise. Besides the mean,
 // the slowest block: the least of its timings (so that a preemption in between does not count),
@@ -221,6 +265,7 @@ BENCHMARK(AssistedGlide);
 BENCHMARK(AssistedFourCrossings);
 BENCHMARK(AssistedLowE);
 BENCHMARK(AssistedLowB);
+BENCHMARK(AssistedLowNotes);
 BENCHMARK(AssistedVariedBlocks);
 BENCHMARK(NameNote440);
 BENCHMARK(NameNoteMiddleC);
