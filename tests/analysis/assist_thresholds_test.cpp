@@ -82,6 +82,16 @@ Played HeldThenSliding(double hz, const Partials& partials, int held, double sli
   return {s, hz, hz * (1 + slide), 1};
 }
 
+// Held through a lone block, with white noise of `peak` over its samples [from, to): the crossings
+// scatter there while the pitch stays put, so the even stretch ends at the noise.
+Played NoisyOver(double hz, const Partials& partials, int peak, int from, int to,
+                 std::uint32_t seed) {
+  const Sound tone = Tone(hz, partials);
+  const Sound noisy = WithWhiteNoise(tone, peak, seed, 1);
+  const Sound s = [=](std::int64_t n) { return n >= from && n < to ? noisy(n) : tone(n); };
+  return {s, hz, hz, 1};
+}
+
 // A note struck an eighth into the core of a lone block, over a faint ring of it at `level`.
 Played StruckAnEighthIn(double hz, const Partials& partials, double level) {
   const Sound tone = Tone(hz, partials);
@@ -227,14 +237,17 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
         "the first eighth holds 4 % of its share: the note has not begun there"}},
       {"DeepStretch",
        &AssistThresholds::DeepStretch,
-       {896, HeldThenSliding(440, StrongSecond(4000), 1200, 0.2), kUnread, kRight,
-        "held for a quarter of the core only"},
-       {3584, HeldThenSliding(220, FourCrossings(4000), 1500, 0.1), kRight, kUnread,
-        "even periods a little beyond half the core, low-passed an octave below them"}},
+       {896, NoisyOver(110, WeakFundamental(4000), 6000, 2048, 3072, 1), kUnread, kRight,
+        "noise from the core's middle to four fifths of it: low-passed an octave below its "
+        "periods, they stay even over two fifths of the core only"},
+       {3584, NoisyOver(220, WeakFundamental(4000), 6000, 0, 1536, 1), kRight, kUnread,
+        "noise over the core's first third: low-passed an octave below its periods, they stay "
+        "even over the rest, three fifths of the core"}},
       {"SmoothStretch",
        &AssistThresholds::SmoothStretch,
-       {1344, HeldThenSliding(110, StrongSecond(4000), 1800, 0.2), kUnread, kRight,
-        "held for less than half the core"},
+       {1344, NoisyOver(196, FourCrossings(4000), 8000, 3072, 4096, 1), kUnread, kWrong,
+        "loud noise over the core's last fifth: low-passed at its periods, they stay even over "
+        "seven tenths of the core, and vouched for so, three periods are taken: a twelfth low"},
        {5376, HeldThenSliding(110, StrongSecond(4000), 3000, 0.4), kRight, kUnread,
         "even periods over three quarters of the core, low-passed at them"}},
       {"AttackRise",
