@@ -4,7 +4,8 @@
 // WAV files into DIR with synthetic.list, a line a file: its kind, its path and its strums'
 // starts in seconds.
 //
-// Usage: strum_onset_sounds DIR [STRUMS [SEED]]  (STRUMS of each kind, default 100)
+// Usage: strum_onset_sounds DIR [STRUMS [SEED [NOISE]]]  (STRUMS of each kind, default 100; the
+// white noise's RMS, full scale 1, default 1e-4: -80 dBFS)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,12 +45,13 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples)
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: strum_onset_sounds DIR [STRUMS [SEED]]\n");
+    std::fprintf(stderr, "usage: strum_onset_sounds DIR [STRUMS [SEED [NOISE]]]\n");
     return 2;
   }
   const std::string dir = argv[1];
   const int strums = argc > 2 ? std::atoi(argv[2]) : 100;
   const unsigned seed = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1;
+  const double noise = argc > 4 ? std::atof(argv[4]) : 1e-4;
   std::ofstream list(dir + "/synthetic.list");
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> detune(-30, 30), inharmonic(0, 1.5e-4);
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
   auto write = [&](const char* kind, const std::vector<double>& sound,
                    const std::vector<double>& starts) {
     const std::string path = dir + "/" + kind + "-" + std::to_string(n) + ".wav";
-    if (!WriteWav(path, ToSamples(sound, 1e-4, seed * 100000 + n))) {
+    if (!WriteWav(path, ToSamples(sound, noise, seed * 100000 + n))) {
       std::fprintf(stderr, "strum_onset_sounds: cannot write %s\n", path.c_str());
       std::exit(1);
     }

@@ -5,7 +5,7 @@ still ringing (two rows). Reads the synthetic sounds' list (bench/strum_onset_so
 strums of the soundfonts' nylon and steel guitars with fluidsynth: six open strings 8 to 20 ms
 apart, each bent at random within +-30 cents and held for 6 s, the second strum on channels of its
 own so that the first rings on under it. A row within -90..+100 ms of a strum's start finds it;
-any other row is a strum made up.
+any other row is a strum made up. The rendered sounds' list goes to WORKDIR/rendered.list.
 
 Usage: strum_onsets_eval.py ANALYSER WORKDIR SYNTHETIC_LIST [RENDERED_STRUMS [SOUNDFONT...]]
 """
@@ -115,7 +115,11 @@ def main():
         for line in f:
             kind, path, *starts = line.split()
             sounds.append(("synthetic", kind, path, [float(s) for s in starts]))
-    sounds += render_all(work, strums, soundfonts)
+    rendered = render_all(work, strums, soundfonts)
+    with open(os.path.join(work, "rendered.list"), "w") as f:
+        for _, kind, path, starts in rendered:
+            f.write(f"{kind} {path} " + " ".join(f"{s:.3f}" for s in starts) + "\n")
+    sounds += rendered
     tally = count(analyser, sounds)
     print(f"{'set':22} {'kind':9} {'sounds':>6} {'strums':>6} {'found':>6} {'made up':>8} "
           f"{'(in sounds)':>11} {'per ringing strum':>17}")
