@@ -1,6 +1,9 @@
-// Where strums start in a recording: a sudden rise of the sound's brightness (the energy of its
-// first difference, in frames of 10 ms) above the quietest of the frames just before, the way a
-// pick's attack stands out even over strings that still ring from the strum before.
+// Where strums start in a recording: a sudden rise of the sound's high-frequency content (the
+// energy of its third difference, in frames of 10 ms) above the quietest of the frames just
+// before. A pick's attack is rich in it, and stands out even over strings that still ring from
+// the strum before, whose highest partials die away first. The brightness (the energy of the
+// first difference) would do as well but for partials that beat: in a ringing strum their beats
+// raise it by 6 dB and more within a tenth of a second, and there partials barely reach.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +11,11 @@
 #include <vector>
 
 struct OnsetParameters {
-  std::size_t Frame = 441;       // samples (10 ms)
-  std::size_t Lookback = 10;     // frames the rise is measured from
-  double RiseDb = 6;             // a strum's frame over the quietest of those before it
-  double FloorDbfs = -55;        // a strum's frame at least this loud (full scale 0)
-  double MinGapSeconds = 0.5;    // two strums at least this far apart
+  std::size_t Frame = 441;     // samples (10 ms)
+  std::size_t Lookback = 10;   // frames the rise is measured from
+  double RiseDb = 6;           // a strum's frame over the quietest of those before it
+  double FloorDbfs = -55;      // a strum's frame at least this bright (full scale 0)
+  double MinGapSeconds = 0.5;  // two strums at least this far apart
 };
 
 // Sample indexes of the strums' starts, in order. The sound before the recording counts as
@@ -29,12 +32,13 @@ class StrumOnsets {
 
  private:
   OnsetParameters parameters_;
-  std::vector<double> recent_;   // the last frames' levels, dB
-  double sum_ = 0;               // of the frame being filled
+  std::vector<double> recent_;  // the last frames' high-frequency levels, dB
+  double brightness_ = 0;       // sums of squares over the frame being filled: first difference,
+  double high_ = 0;             // third difference
   std::size_t filled_ = 0;
   std::size_t frames_ = 0;
-  std::int16_t previous_ = 0;
-  bool havePrevious_ = false;
+  std::int16_t previous_[3] = {};  // the last samples, the latest first
+  std::size_t seen_ = 0;           // samples so far, up to three
   bool haveOnset_ = false;
   std::size_t lastOnset_ = 0;
 };

@@ -7,18 +7,7 @@ namespace {
 
 std::size_t Samples(double seconds) { return static_cast<std::size_t>(seconds * kStrumSampleRate); }
 
-const std::size_t kBeforeAttack = Samples(0.2);
-const std::size_t kAfterAttack = Samples(0.08);
-
-// Mean energy of the first difference of samples [from, to) of `sound`.
-double Brightness(std::span<const std::int16_t> sound, std::size_t from, std::size_t to) {
-  double sum = 0;
-  for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
-    const double d = (sound[i] - sound[i - 1]) / 32768.0;
-    sum += d * d;
-  }
-  return to > from ? sum / static_cast<double>(to - from) : 0;
-}
+const std::size_t kFrame = OnsetParameters{}.Frame;
 
 }  // namespace
 
@@ -27,40 +16,23 @@ StrumRefiner::StrumRefiner(std::vector<StrumString> strings, RefineParameters pa
 
 std::vector<StrumUpdate> StrumRefiner::Push(std::span<const std::int16_t> samples) {
   std::vector<StrumUpdate> out;
-  for (std::size_t onset : onsets_.Push(samples)) {
-    if (!onset_) onset_ = onset;  // onsets come 0.5 s apart at least: the one before is settled
-  }
+  const std::vector<std::size_t> onsets = onsets_.Push(samples);
   sound_.insert(sound_.end(), samples.begin(), samples.end());
-  const std::size_t end = start_ + sound_.size();
-  if (onset_ && end >= *onset_ + kAfterAttack) {
-    if (IsAttack(*onset_)) {
-      ReadDue(*onset_, out);  // what the strum before had due until this one began
-      Begin(*onset_);
-    }
-    onset_.reset();
+  for (std::size_t onset : onsets) {
+    ReadDue(onset, out);  // what the strum before had due until this one began
+    Begin(onset);
   }
-  ReadDue(onset_ ? *onset_ : end, out);
+  const std::size_t end = start_ + sound_.size();
+  ReadDue(end, out);
   if (strum_ && end > *strum_ + Samples(parameters_.LastSeconds)) strum_.reset();
-  // Kept: the strum followed, and what an onset is weighed against.
-  std::size_t keep_from = end - std::min(end, kBeforeAttack + kAfterAttack);
+  // Kept: the strum followed, and the frame an onset may yet be found at the start of.
+  std::size_t keep_from = end - std::min(end, kFrame);
   if (strum_) keep_from = std::min(keep_from, *strum_);
-  if (onset_) keep_from = std::min(keep_from, *onset_ - std::min(*onset_, kBeforeAttack));
   if (keep_from > start_) {
     sound_.erase(sound_.begin(), sound_.begin() + static_cast<std::ptrdiff_t>(keep_from - start_));
     start_ = keep_from;
   }
   return out;
-}
-
-bool StrumRefiner::IsAttack(std::size_t onset) const {
-  // Before the sound, or before what is kept, counts as silence.
-  const std::size_t from = std::max(start_, onset - std::min(onset, kBeforeAttack));
-  const double before = onset > from ? Brightness(sound_, from - start_, onset - start_) *
-                                           static_cast<double>(onset - from) /
-                                           static_cast<double>(kBeforeAttack)
-                                     : 0;
-  const double after = Brightness(sound_, onset - start_, onset - start_ + kAfterAttack);
-  return after > 0 && (before <= 0 || 10 * std::log10(after / before) >= parameters_.AttackDb);
 }
 
 void StrumRefiner::Begin(std::size_t onset) {

@@ -17,11 +17,6 @@ struct RefineParameters {
   double FirstSeconds = 0.5;  // of a strum's sound before its first reading
   double EverySeconds = 0.3;  // between its readings after that
   double LastSeconds = 4.0;   // a strum is read no later than this after its start
-  // An attack starts a strum only when its sound's brightness (the energy of the first
-  // difference) over the 80 ms after it stands this far above the 200 ms before: two partials
-  // beating can raise a ringing strum's brightness for a moment, which the onsets take for an
-  // attack, but not for long.
-  double AttackDb = 2.0;
 };
 
 struct StrumUpdate {
@@ -42,7 +37,6 @@ class StrumRefiner {
  private:
   // The strum's reading due by sample `end` of the sound, if any.
   void ReadDue(std::size_t end, std::vector<StrumUpdate>& out);
-  bool IsAttack(std::size_t onset) const;
   void Begin(std::size_t onset);
   std::vector<StrumStringReading> Combine(std::vector<StrumStringReading> readings, bool whole);
 
@@ -51,7 +45,6 @@ class StrumRefiner {
   StrumOnsets onsets_;
   std::vector<std::int16_t> sound_;  // from sample start_ of the whole sound on
   std::size_t start_ = 0;
-  std::optional<std::size_t> onset_;  // an onset not yet taken for an attack or passed over
   std::optional<std::size_t> strum_;  // the strum being followed: its start
   int due_ = 0;                       // the index of its next reading due (the first is 0)
   int emitted_ = 0;                   // its readings told so far

@@ -47,6 +47,80 @@ TEST(StrumOnsets, FindsEachStrumOnce) {
   }
 }
 
+// Guitar strums (strum_signals.h) starting at `starts`, each after the first `gain` as loud, in
+// `seconds` of sound under white noise of `noise` (full scale 1).
+std::vector<std::int16_t> GuitarStrums(const std::vector<double>& starts, double seconds,
+                                       unsigned seed, double gain = 1, double noise = 1e-4) {
+  const std::vector<double> cents = {-6, 4, 9, -3, 2, -11};
+  std::vector<double> sound(static_cast<std::size_t>(seconds * 44100), 0.0);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    AddGuitarStrum(sound, cents, starts[i], seed + 100 * static_cast<unsigned>(i), 5e-5,
+                   i == 0 ? 1.0 : gain);
+  }
+  return ToSamples(sound, noise, seed);
+}
+
+std::vector<double> Seconds(const std::vector<std::size_t>& onsets) {
+  std::vector<double> seconds;
+  for (std::size_t onset : onsets) seconds.push_back(static_cast<double>(onset) / 44100);
+  return seconds;
+}
+
+void ExpectStrumsAt(const std::vector<std::size_t>& onsets, const std::vector<double>& starts) {
+  ASSERT_EQ(onsets.size(), starts.size()) << testing::PrintToString(Seconds(onsets));
+  for (std::size_t i = 0; i < onsets.size(); ++i) {
+    EXPECT_GE(static_cast<double>(onsets[i]) / 44100, starts[i] - 0.011);
+    EXPECT_LE(static_cast<double>(onsets[i]) / 44100, starts[i] + 0.07);
+  }
+}
+
+// A strum left to ring is one strum, however its partials beat as they die away (each of these
+// beats enough to raise its brightness 6 dB within a tenth of a second, late in its ring); one
+// struck again into the ringing strings is another, 0.5 to 2 s on, as loud or half as loud.
+TEST(StrumOnsets, ARingingStrumIsOneStrumAndOneStruckIntoItAnother) {
+  const struct {
+    std::vector<double> starts;
+    double seconds;
+    unsigned seed;
+    double gain;
+  } cases[] = {
+      {{0.3}, 4.3, 1, 1},        {{0.3}, 4.3, 4, 1},        {{0.3}, 4.3, 31, 1},
+      {{0.3}, 6.3, 3, 1},        {{0.3, 1.1}, 3.0, 1, 1},   {{0.3, 1.1}, 3.0, 2, 0.5},
+      {{0.3, 0.8}, 2.5, 5, 0.5}, {{0.3, 2.3}, 4.0, 6, 0.7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.starts.size()
+                                    << " strums, the last at " << c.starts.back() << " s");
+    ExpectStrumsAt(FindStrums(GuitarStrums(c.starts, c.seconds, c.seed, c.gain)), c.starts);
+  }
+}
+
+// The rise a strum's frame needs sits where a looser one takes the beats of a ringing strum for a
+// strum, and a stricter one misses a soft strum struck into ringing strings through noise.
+TEST(StrumOnsets, RiseSitsWhereALooserAndAStricterValueBothDoHarm) {
+  const struct {
+    double rise;
+    std::vector<double> starts;
+    double seconds;
+    unsigned seed;
+    double gain, noise;
+    std::size_t found;  // under `rise`
+    const char* why;
+  } sides[] = {
+      {2, {0.3}, 4.3, 4, 1, 1e-4, 3, "beats of a ringing strum taken for two more"},
+      {12, {0.3, 1.1}, 2.6, 1, 0.5, 1e-3, 1, "a strum 6 dB softer, 0.8 s on, through noise"},
+  };
+  for (const auto& side : sides) {
+    SCOPED_TRACE(testing::Message() << "RiseDb " << side.rise << ": " << side.why);
+    const auto samples = GuitarStrums(side.starts, side.seconds, side.seed, side.gain, side.noise);
+    ExpectStrumsAt(FindStrums(samples), side.starts);
+    OnsetParameters changed;
+    changed.RiseDb = side.rise;
+    const auto under_change = FindStrums(samples, changed);
+    EXPECT_EQ(under_change.size(), side.found) << testing::PrintToString(Seconds(under_change));
+  }
+}
+
 TEST(StrumOnsets, NoStrumInSilenceQuietNoiseOrASteadyTone) {
   const std::vector<double> silence(44100 * 2, 0.0);
   EXPECT_TRUE(FindStrums(ToSamples(silence)).empty());

@@ -64,11 +64,10 @@ inline std::vector<std::int16_t> ToSamples(const std::vector<double>& sound, dou
 }
 
 // Six open strings, detuned by the given cents (NaN: the string is not played), starting 12 ms
-// apart from the lowest, in `seconds` of sound after `lead` seconds of silence.
-inline std::vector<std::int16_t> GuitarStrum(const std::vector<double>& cents, double seconds = 1.2,
-                                             double lead = 0, unsigned seed = 1,
-                                             double inharmonicity = 5e-5) {
-  std::vector<double> sound(static_cast<std::size_t>((seconds + lead) * 44100), 0.0);
+// apart from the lowest at `start` seconds, added to `sound`; `gain` scales the whole strum.
+inline void AddGuitarStrum(std::vector<double>& sound, const std::vector<double>& cents,
+                           double start, unsigned seed = 1, double inharmonicity = 5e-5,
+                           double gain = 1) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> pluck(0.12, 0.3);
   std::uniform_real_distribution<double> loud(0.06, 0.14);
@@ -76,13 +75,21 @@ inline std::vector<std::int16_t> GuitarStrum(const std::vector<double>& cents, d
     if (std::isnan(cents[s])) continue;
     PluckedString string;
     string.Frequency = DetunedHz(kGuitarTargets[s], cents[s]);
-    string.Amplitude = loud(random);
-    string.Start = lead + 0.012 * static_cast<double>(s);
+    string.Amplitude = gain * loud(random);
+    string.Start = start + 0.012 * static_cast<double>(s);
     string.Inharmonicity = inharmonicity * (s < 3 ? 1.5 : 1.0);
     string.PluckPoint = pluck(random);
     string.Decay = 2.5 - 0.25 * static_cast<double>(s);
     string.Seed = seed * 16 + static_cast<unsigned>(s);
     AddPluck(sound, string);
   }
+}
+
+// One such strum in `seconds` of sound after `lead` seconds of silence.
+inline std::vector<std::int16_t> GuitarStrum(const std::vector<double>& cents, double seconds = 1.2,
+                                             double lead = 0, unsigned seed = 1,
+                                             double inharmonicity = 5e-5) {
+  std::vector<double> sound(static_cast<std::size_t>((seconds + lead) * 44100), 0.0);
+  AddGuitarStrum(sound, cents, lead, seed, inharmonicity);
   return ToSamples(sound, 1e-4, seed);
 }

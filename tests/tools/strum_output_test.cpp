@@ -81,6 +81,34 @@ TEST(StrumOutput, JsonObjectAStrum) {
   EXPECT_NEAR(std::stod(second[4]), 6, 2.0);
 }
 
+// A strum left to ring is one row however its partials beat as it dies away (each of these beats
+// enough to raise its brightness 6 dB within a tenth of a second), and one struck into its
+// ringing strings 0.8 s on is a row of its own.
+TEST(StrumOutput, ARowARingingStrumAndOneForAStrumStruckIntoIt) {
+  const std::vector<double> cents = {-6, 4, 9, -3, 2, -11};
+  const struct {
+    std::vector<double> starts;
+    double seconds;
+    unsigned seed;
+  } cases[] = {{{0.3}, 4.3, 1}, {{0.3}, 6.3, 3}, {{0.3, 1.1}, 3.5, 2}};
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    std::vector<double> sound(static_cast<std::size_t>(c.seconds * 44100), 0.0);
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+      AddGuitarStrum(sound, cents, c.starts[i], c.seed + 100 * static_cast<unsigned>(i));
+    }
+    const std::string wav = dir.Path("strums.wav");
+    testsound::WriteSound(wav, testsound::kWav16, 44100, 1, ToSamples(sound, 1e-4, c.seed));
+    const ToolRun run = RunTool({"--strum", "--instrument", "guitar", "--json", wav});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), c.starts.size()) << "seed " << c.seed << ":\n" << run.Out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_NEAR(ParseObject(lines[i])["Time"].toDouble(), c.starts[i] + 0.02, 0.04) << lines[i];
+    }
+  }
+}
+
 TEST(StrumOutput, NoStrumNoObject) {
   ScratchDir dir;
   const std::string silence = dir.Path("silence.wav");
