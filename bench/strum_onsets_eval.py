@@ -12,35 +12,14 @@ Usage: strum_onsets_eval.py ANALYSER WORKDIR SYNTHETIC_LIST [RENDERED_STRUMS [SO
 import json
 import os
 import random
-import struct
 import subprocess
 import sys
+
+from midi_file import midi_file
 
 NOTES = [40, 45, 50, 55, 59, 64]
 PROGRAMS = {24: "nylon", 25: "steel"}
 SECOND_CHANNELS = [6, 7, 8, 10, 11, 12]  # not 9, the drums
-
-
-def variable(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, 0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(out)
-
-
-def midi(events, end):
-    """One tick a millisecond: division 1000 at 60 beats a minute."""
-    events.sort(key=lambda e: e[0])
-    track = variable(0) + b"\xff\x51\x03" + (1000000).to_bytes(3, "big")
-    now = 0
-    for ms, data in events:
-        track += variable(ms - now) + data
-        now = ms
-    track += variable(end - now) + b"\xff\x2f\x00"
-    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 1000) +
-            b"MTrk" + struct.pack(">I", len(track)) + track)
 
 
 def strum(events, rng, program, start, channels, velocity, hold):
@@ -73,7 +52,7 @@ def render_all(work, count, soundfonts):
                         starts.append(0.1 + gap / 1000)
                     path = os.path.join(work, f"{kind}-{font}-{program}-{n}.wav")
                     with open(path + ".mid", "wb") as f:
-                        f.write(midi(events, 6400))
+                        f.write(midi_file(events, 6400))
                     subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.6",
                                     "-r", "44100", "-F", path, soundfont, path + ".mid"],
                                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

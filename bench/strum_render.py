@@ -12,9 +12,10 @@ import math
 import os
 import random
 import statistics
-import struct
 import subprocess
 import sys
+
+from midi_file import midi_file
 
 NAMES = ["E2", "A2", "D3", "G3", "B3", "E4"]
 NOTES = [40, 45, 50, 55, 59, 64]
@@ -22,17 +23,7 @@ TARGETS = [440 * 2 ** ((n - 69) / 12) for n in NOTES]
 PROGRAMS = {24: "nylon guitar", 25: "steel guitar"}
 
 
-def variable(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, 0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(out)
-
-
 def midi(program, cents, strings):
-    """One tick a millisecond: division 1000 at 60 beats a minute."""
     events = []  # (ms, bytes)
     for s in strings:
         bend = max(0, min(16383, 8192 + round(cents[s] / 200 * 8192)))
@@ -40,15 +31,7 @@ def midi(program, cents, strings):
         events.append((0, bytes([0xE0 | s, bend & 0x7F, bend >> 7])))
         events.append((100 + 12 * s, bytes([0x90 | s, NOTES[s], 100])))
         events.append((2600, bytes([0x80 | s, NOTES[s], 0])))
-    events.sort(key=lambda e: e[0])
-    track = variable(0) + b"\xff\x51\x03" + (1000000).to_bytes(3, "big")
-    now = 0
-    for ms, data in events:
-        track += variable(ms - now) + data
-        now = ms
-    track += variable(400) + b"\xff\x2f\x00"
-    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 1000) +
-            b"MTrk" + struct.pack(">I", len(track)) + track)
+    return midi_file(events, 3000)
 
 
 def render(soundfont, path, data):
