@@ -356,8 +356,10 @@ int LiveRecording::Run() {
   }
   if (!failure_.empty()) {
     // A terminal whose line the writer could not end gets the message on a line of its own.
-    std::string line = MessageLine(failure_);
-    if (terminal_ && writer_.LineOpen() && isatty(STDERR_FILENO) == 1) line.insert(0, "\n");
+    // Appended, not inserted in front: GCC 12 at -O3 takes an insert at 0 for overlapping copies.
+    const bool own_line = terminal_ && writer_.LineOpen() && isatty(STDERR_FILENO) == 1;
+    std::string line(own_line ? 1 : 0, '\n');
+    line += MessageLine(failure_);
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     status_ = kExitFailed;
   }
