@@ -377,11 +377,12 @@ AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnaly
 
 AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnalysis& exact) const {
   AssistedAnalysis reading = AssistAnalysis(block, exact, thresholds_);
-  if (!has_before_) return reading;
   // An exact reading on fewer periods than an assisted one needs: a low note, checked over two
-  // blocks below.
+  // blocks below. Without a block before there is nothing to check it against, and one or two
+  // even gaps are what a rumble's crossings give by chance: unread.
   const bool few_periods =
       reading.Stage == ReadingStage::kExact && exact.Periods < thresholds_.MinPeriods;
+  if (!has_before_) return few_periods ? Unread(exact) : reading;
   if (reading.Stage == ReadingStage::kExact && !few_periods) return reading;
   // The level rising steeply from the block before: the note starts, and its pitch has not
   // settled.

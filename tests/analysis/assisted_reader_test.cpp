@@ -18,6 +18,7 @@
 namespace {
 
 using sounds::BlockOf;
+using sounds::BrownNoise;
 using sounds::Cents;
 using sounds::PinkNoise;
 using sounds::ReadStream;
@@ -57,6 +58,33 @@ TEST(AssistedReader, ForgetsTheBlockBeforeWhenTheNextDoesNotFollowIt) {
   EXPECT_TRUE(reader.Read(second, AnalyseBlock(second)).Analysis.Stable);
   reader.Forget();
   EXPECT_FALSE(reader.Read(third, AnalyseBlock(third)).Analysis.Stable);
+}
+
+TEST(AssistedReader, GivesNoReadingOnARumbleFromItsFirstBlockOn) {
+  // The crossings of a rumble come one or two to a block, often evenly enough for the exact
+  // method to read them. Such a reading rests on too few periods and is checked over two blocks,
+  // which a rumble never passes; the first block, with none before it, has nothing to check it
+  // against and is left unread too. A reading on three periods or more is the default mode's own
+  // and stands as it is.
+  constexpr int kBlocks = 8;
+  int first_blocks_read_by_default = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    for (const int step : {60, 600}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step);
+      const Sound rumble = BrownNoise(step, seed, kBlocks);
+      const std::vector<AssistedAnalysis> readings = ReadStream(rumble, kBlocks);
+      const BlockAnalysis first = AnalyseBlock(BlockOf(rumble, 0));
+      first_blocks_read_by_default += first.Stable && first.Periods < kMinAssistedPeriods;
+      for (std::size_t k = 0; k < readings.size(); ++k) {
+        if (!readings[k].Analysis.Stable) continue;
+        EXPECT_EQ(readings[k].Stage, ReadingStage::kExact) << "block " << k;
+        EXPECT_GE(readings[k].Analysis.Periods, kMinAssistedPeriods)
+            << "block " << k << ": " << readings[k].Analysis.Frequency << " Hz";
+      }
+    }
+  }
+  // The rumble gives the default mode first blocks to read.
+  EXPECT_GE(first_blocks_read_by_default, 5) << first_blocks_read_by_default;
 }
 
 TEST(AssistedReader, ReadsLowStringsAtTheirOwnOctave) {

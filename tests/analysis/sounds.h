@@ -89,6 +89,23 @@ inline Sound WithHeldPinkNoise(Sound sound, int amplitude, std::uint32_t seed) {
   return [sound, noise](std::int64_t n) { return sound(n) + noise[static_cast<std::size_t>(n)]; };
 }
 
+// Integer brown noise, a rumble: a random walk of uniform steps of up to +-step that leaks a
+// 512th of itself a sample (its power falling 6 dB an octave above about 14 Hz), reproducible from
+// its seed, over the first `blocks` blocks. The walk has gone on for a block before the first, as
+// a rumble already sounding.
+inline Sound BrownNoise(int step, std::uint32_t seed, int blocks) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-step, step);
+  std::vector<int> noise(static_cast<std::size_t>(blocks) * kBlockLength);
+  int walk = 0;
+  for (int i = 0; i < kBlockLength; ++i) walk += d(rng) - walk / 512;
+  for (int& x : noise) {
+    walk += d(rng) - walk / 512;
+    x = walk;
+  }
+  return [noise](std::int64_t n) { return noise[static_cast<std::size_t>(n)]; };
+}
+
 inline double Cents(float reading, double hz) { return 1200 * std::log2(reading / hz); }
 
 // The readings of blocks 0 .. count-1 of a sound, read in turn.
