@@ -4,7 +4,9 @@
 # (build/bench/strum_onset_sounds), and the same rendered from the FluidR3 and TimGM6mb
 # soundfonts' nylon and steel guitars (bench/strum_onsets_eval.py). Every ringing strum should
 # give one row and no more, and every strum struck again a row of its own; then the onsets alone
-# under other values of their rise (build/bench/strum_onset_sweep), for the margin on each side.
+# under other values of their rise (build/bench/strum_onset_sweep), for the margin on each side,
+# and the synthetic sounds again under white noise at -60 dBFS (hiss), where soft strums stand out
+# less.
 #
 # Usage: bench/strum_onsets_eval.sh [SYNTHETIC_STRUMS [RENDERED_STRUMS [WORKDIR [ANALYSER]]]]
 # (default 100 of each synthetic kind, 25 of each rendered kind a guitar). Installs fluidsynth,
@@ -40,3 +42,8 @@ echo "== onsets under other rises: synthetic"
 echo
 echo "== onsets under other rises: rendered"
 "$here/build/bench/strum_onset_sweep" "$work/rendered.list"
+echo
+echo "== onsets under other rises: synthetic under white noise at -60 dBFS"
+mkdir -p "$work/hiss"
+"$here/build/bench/strum_onset_sounds" "$work/hiss" "$synthetic" 1 1e-3
+"$here/build/bench/strum_onset_sweep" "$work/hiss/synthetic.list"
