@@ -16,8 +16,6 @@
 #include "sample_block.h"
 
 inline constexpr std::int32_t kCoreLength = kCoreEnd - kCoreBegin;
-// A period read from the core fits it three times at least.
-inline constexpr std::int32_t kLongestPeriod = kCoreLength / 3;
 // Periods the whole-block search looks for start here (1378 Hz); shorter ones are measured only
 // near a period found otherwise, where the coarse search's 8-sample steps do not matter.
 inline constexpr std::int32_t kShortestSearchedPeriod = 32;
