@@ -314,6 +314,7 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
   if (frequency < kLowestStableFrequency) return result;
   result.Stage = found.Stage != ReadingStage::kNone ? found.Stage : ReadingStage::kWholeBlock;
   result.StagePeriods = kCoreLength / peak.Lag;
+  result.Period = decimation == 1 ? peak.Lag : 0;
   result.Analysis.Frequency = frequency;
   result.Analysis.Stable = true;
   read.Lag = peak.Lag;
@@ -346,10 +347,53 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
     result.Analysis = exact;
     result.Stage = ReadingStage::kExact;
     result.StagePeriods = exact.Periods;
+    if (exact.Periods > 0)
+      result.Period = AveragePeriod(exact.FirstCrossing, exact.LastCrossing, exact.Periods);
     return result;
   }
   PeriodRead read;
   return ReadFurther(block, exact, thresholds, 1, read);
+}
+
+AssistedAnalysis HoldThroughNoise(const SampleBlock& block, const BlockAnalysis& exact,
+                                  std::int32_t period, const AssistThresholds& t) {
+  AssistedAnalysis result;
+  result.Analysis = exact;
+  result.Analysis.Stable = false;
+  if (period < kShortestPeriod || period > kCoreLength / t.MinPeriods) return result;
+  SampleBlock centred;
+  CentreBlock(block, centred);
+  PeriodicityBlock prepared;
+  PreparePeriodicity(centred, prepared, t);
+  if (!SoundFillsCore(prepared) || LevelRisesSteeply(prepared)) return result;
+  // Within about 20 cents: a note held moves little from block to block.
+  const std::int32_t reach = 2 + period / 100;
+  const LagClarity peak = ClimbToPeak(prepared, period, reach);
+  // A climb stopped by its reach found no peak near the period: the note has moved.
+  if (std::abs(peak.Lag - period) >= reach) return result;
+  if (peak.Clarity < t.HeldClarity) return result;
+  if (peak.Lag > kCoreLength / t.MinPeriods) return result;
+  // No part of the period repeats nearly as well: not the note an octave up, nor a new note whose
+  // period divides the old one.
+  for (std::int32_t part = 2; part <= 8 && peak.Lag / part >= kShortestPeriod; ++part) {
+    const std::int32_t lag = peak.Lag / part;
+    if (peak.Clarity - ClimbToPeak(prepared, lag, 2 + lag / 50).Clarity < t.HeldPartGap)
+      return result;
+  }
+  // Nor does twice it repeat better by as much: a part of the sound an octave below.
+  if (2 * peak.Lag <= kLongestLag &&
+      ClimbToPeak(prepared, 2 * peak.Lag, 2 + peak.Lag / 50).Clarity - peak.Clarity >=
+          t.HeldPartGap)
+    return result;
+  if (std::abs(GlideCents(prepared, peak.Lag)) > t.GlideCents) return result;
+  const float frequency = InterpolatedFrequency(prepared, peak.Lag);
+  if (frequency < kLowestStableFrequency) return result;
+  result.Stage = ReadingStage::kHeld;
+  result.StagePeriods = kCoreLength / peak.Lag;
+  result.Period = peak.Lag;
+  result.Analysis.Frequency = frequency;
+  result.Analysis.Stable = true;
+  return result;
 }
 
 AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block) {
@@ -371,6 +415,15 @@ AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnaly
   const AssistedAnalysis reading = Judge(block, exact);
   before_ = block;
   level_before_ = exact.LevelCore;
+  // A note is held through noise once two blocks running read it at one period (or it is held
+  // already): the first reading of a note may still be its attack, or the last one's release.
+  const std::int32_t period = reading.Analysis.Stable ? reading.Period : 0;
+  held_period_ = period > 0 && (reading.Stage == ReadingStage::kHeld ||
+                                (period_before_ > 0 &&
+                                 std::abs(period - period_before_) <= PeriodTolerance(period)))
+                     ? period
+                     : 0;
+  period_before_ = period;
   has_before_ = true;
   return reading;
 }
@@ -389,6 +442,11 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   const std::int64_t level = exact.LevelCore;
   if (level * level > thresholds_.AttackRise * level_before_ * level_before_) return Unread(exact);
   if (reading.Stage != ReadingStage::kNone && !few_periods) return reading;
+  // The note of the block before, its period known: heard on through noise.
+  if (!few_periods && held_period_ > 0) {
+    const AssistedAnalysis held = HoldThroughNoise(block, exact, held_period_, thresholds_);
+    if (held.Stage == ReadingStage::kHeld) return held;
+  }
   // Too few periods in one block: the two last blocks at half the rate. Only a note too low for
   // one block is taken from them; a higher one the single block reads or refuses on its own. Nor
   // when half the period repeats well: the sound is an octave higher, the period found a multiple

@@ -25,6 +25,7 @@ enum class ReadingStage : std::uint8_t {
   kEvenStretch,  // the low-passed block's longest stretch of even periods, half the core or more
   kWholeBlock,   // no crossing step: the whole-block periodicity search alone, clearly periodic
   kTwoBlocks,    // a note too low for one block, read over this block and the one before
+  kHeld,         // the note of the block before, still repeating at its period through noise
 };
 
 inline constexpr std::int32_t kMinAssistedPeriods = kAssistThresholds.MinPeriods;
@@ -35,6 +36,7 @@ struct AssistedAnalysis {
   BlockAnalysis Analysis;
   ReadingStage Stage = ReadingStage::kNone;
   std::int32_t StagePeriods = -1;  // whole periods the reading rests on
+  std::int32_t Period = 0;  // whole samples a period, roughly; 0 unread or read over two blocks
 
   // True when the reading came from a step after the exact method.
   bool Assisted() const { return Stage != ReadingStage::kNone && Stage != ReadingStage::kExact; }
@@ -49,7 +51,8 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
 
 // The assisted reading of a stream of blocks, each following the last: what one block gives, and
 // besides that a note too low for one block (fewer than three periods, below 36.9 Hz) read over
-// it and the block before, and no reading where the level rises steeply from the block before.
+// it and the block before, a note read in the block before held through noise that hides it from
+// the single-block steps, and no reading where the level rises steeply from the block before.
 class AssistedReader {
  public:
   explicit AssistedReader(const AssistThresholds& thresholds = kAssistThresholds)
@@ -64,10 +67,21 @@ class AssistedReader {
   AssistThresholds thresholds_;
   SampleBlock before_{};
   std::int64_t level_before_ = 0;
+  std::int32_t period_before_ = 0;  // of the block before's reading; 0 when it had none
+  std::int32_t held_period_ = 0;    // the same, when it may be held through noise
   bool has_before_ = false;
 };
 
 // Steps, exposed for tests and measurements.
+// The block read at about `period` (whole samples), the period of the note read in the blocks
+// before: a peak of clarity within about 20 cents of it, HeldClarity or clearer, no part of it
+// repeating within HeldPartGap of it nor twice it better by as much, its pitch not gliding, the
+// core filled and the level not rising steeply. Noise over a note lowers the clarity of every lag
+// alike, so the single-block steps, which must find the period alone, refuse it; knowing where it
+// was, it is still heard.
+AssistedAnalysis HoldThroughNoise(const SampleBlock& block, const BlockAnalysis& exact,
+                                  std::int32_t period,
+                                  const AssistThresholds& thresholds = kAssistThresholds);
 // The block less the integer mean of its core window, halved when that would not fit 16 bits.
 void CentreBlock(const SampleBlock& block, SampleBlock& centred);
 // Three one-pole low-pass sections (18 dB an octave) with their corner at the frequency of one

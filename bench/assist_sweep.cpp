@@ -34,6 +34,8 @@ constexpr Field kFields[] = {
     {"AttackRise", &AssistThresholds::AttackRise},
     {"HalfPeriodClarity", &AssistThresholds::HalfPeriodClarity},
     {"GlideCents", &AssistThresholds::GlideCents},
+    {"HeldClarity", &AssistThresholds::HeldClarity},
+    {"HeldPartGap", &AssistThresholds::HeldPartGap},
 };
 
 bool SetThreshold(const char* argument, AssistThresholds& thresholds) {
