@@ -5,6 +5,7 @@
 // the small counts) shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -38,13 +39,15 @@ struct Played {
   Sound sound;
   double low_hz, high_hz;
   int blocks = 1;
+  double cents = 50;  // how near: within this of the pitch or range
 };
 
 Outcome Judge(const Played& p, const AssistThresholds& t) {
   const AssistedAnalysis a = ReadStream(p.sound, p.blocks, t).back();
   if (!a.Analysis.Stable) return Outcome::kUnread;
   const float f = a.Analysis.Frequency;
-  return Cents(f, p.low_hz) > -50 && Cents(f, p.high_hz) < 50 ? Outcome::kRight : Outcome::kWrong;
+  return Cents(f, p.low_hz) > -p.cents && Cents(f, p.high_hz) < p.cents ? Outcome::kRight
+                                                                           : Outcome::kWrong;
 }
 
 Played Held(double hz, const Partials& partials, int blocks = 1) {
@@ -152,6 +155,27 @@ Played InPinkNoise(double hz, const Partials& partials, int amplitude, std::uint
 
 Played InWhiteNoise(double hz, const Partials& partials, int peak, std::uint32_t seed) {
   return {WithWhiteNoise(Tone(hz, partials), peak, seed), hz, hz, 1};
+}
+
+// An A2 sawtooth fading under pink noise 12 dB below its first level, the last of `blocks` judged
+// within `cents`.
+Played FadingA2(double fade, std::uint32_t seed, int blocks, double cents = 50) {
+  return {sounds::FadingUnderPinkNoise(110, Sawtooth(110, 4000), fade, 12, seed, blocks), 110, 110,
+          blocks, cents};
+}
+
+// An A2 sawtooth under pink noise 14 dB below it, crossfaded over block 2 to A3 at 0.35 of its
+// level: block 3 sounds A3 alone, under noise that hides it from the single-block steps.
+Played MovingUpAnOctave(std::uint32_t seed) {
+  const Partials partials = Sawtooth(110, 4000);
+  const std::vector<double> noise = sounds::UnitPinkNoise(seed, 4);
+  const double noise_rms = sounds::ToneRms(partials) * std::pow(10.0, -14.0 / 20);
+  const Sound low = Tone(110, partials), high = Tone(220, partials);
+  const Sound s = [=](std::int64_t n) {
+    const double x = std::clamp(static_cast<double>(n) / kBlockLength - 2, 0.0, 1.0);
+    return (1 - x) * low(n) + x * 0.35 * high(n) + noise_rms * noise[static_cast<std::size_t>(n)];
+  };
+  return {s, 220, 220, 4};
 }
 
 // The same sound, judged against another pitch.
@@ -264,6 +288,19 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
                                5000, 3),
                 48),
         kUnread, kWrong, "48 Hz over a fainter 24 Hz in loud noise: the octave below is read"}},
+      {"HeldClarity",
+       &AssistThresholds::HeldClarity,
+       {kOne * 3 / 10, FadingA2(0.6, 2, 6, 5), kUnread, kWrong,
+        "a note faded 13 dB below the noise: held, but 8 cents off"},
+       {kOne * 8 / 10, FadingA2(0.7, 3, 5), kRight, kUnread,
+        "a note fading under noise, held at its pitch"}},
+      {"HeldPartGap",
+       &AssistThresholds::HeldPartGap,
+       {kOne / 64, MovingUpAnOctave(5), kUnread, kWrong,
+        "a note moved up an octave under noise, held at the old one"},
+       {kOne / 4,
+        {sounds::FadingUnderPinkNoise(110, StrongSecond(4000), 0.7, 12, 4, 5), 110, 110, 5},
+        kRight, kUnread, "a fading note whose half period repeats fairly well, held at its pitch"}},
   };
   for (const Pin& p : pins) {
     for (const Side* side : {&p.below, &p.above}) {

@@ -20,6 +20,7 @@ namespace {
 using sounds::BlockOf;
 using sounds::BrownNoise;
 using sounds::Cents;
+using sounds::FadingUnderPinkNoise;
 using sounds::PinkNoise;
 using sounds::ReadStream;
 using sounds::Sound;
@@ -153,6 +154,46 @@ TEST(AssistedReader, ReadsANoisyToneOrLeavesItUnreadButNeverMisnamesIt) {
       }
     }
     EXPECT_GE(read * 2, blocks) << read << " of " << blocks;
+  }
+}
+
+TEST(AssistedReader, HoldsAFadingNoteThroughNoiseAtItsPitchAndLetsItGoWhenItStops) {
+  // Plucked notes fading under a room's pink noise until they stop, the noise going on: the
+  // single-block steps lose them as the noise takes over, the note read in the blocks before is
+  // held at its pitch, and nothing is held once only the noise is left.
+  std::vector<std::pair<int, double>> sawtooth;
+  for (int k = 1; k * 110 < 6000; ++k) sawtooth.push_back({k, 4000.0 / k});
+  const struct {
+    const char* name;
+    double hz;
+    std::vector<std::pair<int, double>> partials;
+  } cases[] = {
+      {"A2 sawtooth", 110.0, sawtooth},
+      {"A3, strong 2nd harmonic", 220.0, {{1, 1200}, {2, 4000}, {3, 1600}, {4, 800}, {5, 400}}},
+      {"E2, weak fundamental", 82.41, WeakFundamental(4000)},
+  };
+  constexpr int kBlocks = 9, kStop = 7;
+  AssistThresholds never_held;
+  never_held.HeldClarity = kClarityOne + 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int held = 0, read = 0, read_unheld = 0;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+      const Sound s = FadingUnderPinkNoise(c.hz, c.partials, 0.7, 12, seed, kBlocks, kStop);
+      const std::vector<AssistedAnalysis> readings = ReadStream(s, kBlocks);
+      for (int k = 0; k < kBlocks; ++k) {
+        const AssistedAnalysis& a = readings[static_cast<std::size_t>(k)];
+        if (!a.Analysis.Stable) continue;
+        EXPECT_LT(k, kStop) << "seed " << seed << ": block " << k << " holds only noise";
+        EXPECT_NEAR(Cents(a.Analysis.Frequency, c.hz), 0, 50) << "seed " << seed << " block " << k;
+        ++read;
+        held += a.Stage == ReadingStage::kHeld;
+      }
+      for (const AssistedAnalysis& a : ReadStream(s, kBlocks, never_held))
+        read_unheld += a.Analysis.Stable;
+    }
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(read - held, read_unheld) << "holding adds readings and takes none away";
   }
 }
 

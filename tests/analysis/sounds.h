@@ -106,6 +106,39 @@ inline Sound BrownNoise(int step, std::uint32_t seed, int blocks) {
   return [noise](std::int64_t n) { return noise[static_cast<std::size_t>(n)]; };
 }
 
+// Pink noise of unit RMS, reproducible from its seed, over `blocks` blocks.
+inline std::vector<double> UnitPinkNoise(std::uint32_t seed, int blocks) {
+  std::vector<double> v = PinkNoise(seed, blocks * kBlockLength);
+  double power = 0;
+  for (const double x : v) power += x * x;
+  const double scale = 1 / std::sqrt(power / static_cast<double>(v.size()));
+  for (double& x : v) x *= scale;
+  return v;
+}
+
+// The RMS of a tone with these partials.
+inline double ToneRms(const std::vector<std::pair<int, double>>& partials) {
+  double power = 0;
+  for (const auto& [k, a] : partials) power += a * a / 2;
+  return std::sqrt(power);
+}
+
+// A note at full level over its first two blocks, its level falling by `fade` a block after, as
+// a plucked string's, under pink noise `below_db` below its first level; silent from block `stop`
+// on (the noise goes on).
+inline Sound FadingUnderPinkNoise(double hz, const std::vector<std::pair<int, double>>& partials,
+                                  double fade, double below_db, std::uint32_t seed, int blocks,
+                                  int stop = 1 << 20) {
+  const std::vector<double> noise = UnitPinkNoise(seed, blocks);
+  const double noise_rms = ToneRms(partials) * std::pow(10.0, -below_db / 20);
+  const Sound tone = Tone(hz, partials);
+  return [=](std::int64_t n) {
+    const double b = static_cast<double>(n) / kBlockLength;
+    const double level = b >= stop ? 0.0 : b < 2 ? 1.0 : std::pow(fade, b - 2);
+    return level * tone(n) + noise_rms * noise[static_cast<std::size_t>(n)];
+  };
+}
+
 inline double Cents(float reading, double hz) { return 1200 * std::log2(reading / hz); }
 
 // The readings of blocks 0 .. count-1 of a sound, read in turn.
