@@ -185,9 +185,10 @@ TEST(AssistedReader, HoldsAFadingNoteThroughNoiseAtItsPitchAndLetsItGoWhenItStop
         const AssistedAnalysis& a = readings[static_cast<std::size_t>(k)];
         if (!a.Analysis.Stable) continue;
         EXPECT_LT(k, kStop) << "seed " << seed << ": block " << k << " holds only noise";
-        EXPECT_NEAR(Cents(a.Analysis.Frequency, c.hz), 0, 50) << "seed " << seed << " block " << k;
         ++read;
-        held += a.Stage == ReadingStage::kHeld;
+        if (a.Stage != ReadingStage::kHeld) continue;
+        ++held;
+        EXPECT_NEAR(Cents(a.Analysis.Frequency, c.hz), 0, 25) << "seed " << seed << " block " << k;
       }
       for (const AssistedAnalysis& a : ReadStream(s, kBlocks, never_held))
         read_unheld += a.Analysis.Stable;
