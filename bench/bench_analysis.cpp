@@ -177,8 +177,9 @@ std::vector<SampleBlock> LowNoteBlocks() {
   return blocks;
 }
 
-void AssistedLowNotes(benchmark::State& state) {
-  const std::vector<SampleBlock> blocks = LowNoteBlocks();
+// The blocks read in turn by one reader, as a stream; besides the mean, the slowest block as in
+// AssistedVariedBlocks.
+void ReadInTurn(benchmark::State& state, const std::vector<SampleBlock>& blocks) {
   std::vector<BlockAnalysis> exact;
   for (const SampleBlock& b : blocks) exact.push_back(AnalyseBlock(b));
   std::vector<double> least(blocks.size(), std::numeric_limits<double>::max());
@@ -194,6 +195,39 @@ void AssistedLowNotes(benchmark::State& state) {
   if (state.iterations() >= static_cast<benchmark::IterationCount>(blocks.size()))
     state.counters["slowest_us"] = *std::max_element(least.begin(), least.end());
 }
+
+void AssistedLowNotes(benchmark::State& state) { ReadInTurn(state, LowNoteBlocks()); }
+
+// An A2 sawtooth fading under pink noise 12 dB below its first level, seven blocks a note and
+// eight notes: the blocks after the first few are held through the noise.
+std::vector<SampleBlock> HeldNoteBlocks() {
+  std::vector<SampleBlock> blocks;
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> white(0, 1);
+    double b0 = 0, b1 = 0, b2 = 0;
+    for (int k = 0; k < 7; ++k) {
+      const double level = k < 2 ? 1.0 : std::pow(0.7, k - 2);
+      SampleBlock b{};
+      for (int i = 0; i < kBlockLength; ++i) {
+        const double t = 2 * std::numbers::pi * 110.0 * (k * kBlockLength + i) / kSampleRate;
+        double v = 0;
+        for (int h = 1; h * 110 < 6000; ++h) v += 4000.0 / h * std::sin(h * t + 0.3 * h);
+        const double w = white(rng);
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        // About 12 dB below the sawtooth's RMS of 4000 * pi / sqrt(12).
+        const double pink = (b0 + b1 + b2 + w * 0.1848) / 3 * 2000;
+        b[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(level * v + pink));
+      }
+      blocks.push_back(b);
+    }
+  }
+  return blocks;
+}
+
+void AssistedHeldNotes(benchmark::State& state) { ReadInTurn(state, HeldNoteBlocks()); }
 // Blocks of many kinds, one after the other: tones from 41 Hz to 1.4 kHz in four timbres that
 // send them down different steps, glides that every step refuses, and noise. Besides the mean,
 // the slowest block: the least of its timings (so that a preemption in between does not count),
@@ -266,6 +300,7 @@ BENCHMARK(AssistedFourCrossings);
 BENCHMARK(AssistedLowE);
 BENCHMARK(AssistedLowB);
 BENCHMARK(AssistedLowNotes);
+BENCHMARK(AssistedHeldNotes);
 BENCHMARK(AssistedVariedBlocks);
 BENCHMARK(NameNote440);
 BENCHMARK(NameNoteMiddleC);
