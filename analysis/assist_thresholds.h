@@ -52,6 +52,13 @@ struct AssistThresholds {
   // repeat better by as much.
   std::int32_t HeldClarity = kClarityOne * 6 / 10;
   std::int32_t HeldPartGap = kClarityOne / 8;
+  // A period whose half repeats within this of it: the sound holds a part an octave below the
+  // rest, which a struck sample's first blocks may carry and lose (the reading an octave low while
+  // it passes). The reader then leaves the block unread when that part's share falls through the
+  // core as the level falls from the block before; after a block that repeated at the period (or
+  // half of it), when its share falls to less than 1/HalfFade.
+  std::int32_t HalfDoubt = kClarityOne / 10;
+  std::int32_t HalfFade = 5;
 };
 
 inline constexpr AssistThresholds kAssistThresholds{};

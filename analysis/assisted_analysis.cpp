@@ -269,10 +269,12 @@ CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& c
 namespace {
 
 // The steps after the exact method, on a block at 44100 / `decimation` samples a second.
-// The period read, in samples of the block's rate, and the clarity at half of it.
+// The period read, in samples of the block's rate, its clarity and the clarity at half of it.
 struct PeriodRead {
   std::int32_t Lag = 0;
+  std::int32_t Clarity = 0;
   std::int32_t HalfClarity = 0;
+  CoreHalvesClarity HalfInHalves;
 };
 
 AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exact,
@@ -318,7 +320,10 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
   result.Analysis.Frequency = frequency;
   result.Analysis.Stable = true;
   read.Lag = peak.Lag;
-  read.HalfClarity = ClimbToPeak(prepared, peak.Lag / 2, 2 + peak.Lag / 100).Clarity;
+  read.Clarity = peak.Clarity;
+  const LagClarity half = ClimbToPeak(prepared, peak.Lag / 2, 2 + peak.Lag / 100);
+  read.HalfClarity = half.Clarity;
+  read.HalfInHalves = ClarityInHalves(prepared, half.Lag);
   return result;
 }
 
@@ -338,10 +343,9 @@ void HalfRate(const SampleBlock& before, const SampleBlock& block, SampleBlock& 
   }
 }
 
-}  // namespace
-
-AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact,
-                                const AssistThresholds& thresholds) {
+// AssistAnalysis, telling besides the period read.
+AssistedAnalysis AssistWithPeriod(const SampleBlock& block, const BlockAnalysis& exact,
+                                  const AssistThresholds& thresholds, PeriodRead& read) {
   if (exact.Stable) {
     AssistedAnalysis result;
     result.Analysis = exact;
@@ -351,8 +355,15 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
       result.Period = AveragePeriod(exact.FirstCrossing, exact.LastCrossing, exact.Periods);
     return result;
   }
-  PeriodRead read;
   return ReadFurther(block, exact, thresholds, 1, read);
+}
+
+}  // namespace
+
+AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact,
+                                const AssistThresholds& thresholds) {
+  PeriodRead read;
+  return AssistWithPeriod(block, exact, thresholds, read);
 }
 
 AssistedAnalysis HoldThroughNoise(const SampleBlock& block, const BlockAnalysis& exact,
@@ -402,6 +413,27 @@ AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block) {
 
 namespace {
 
+// Within the tolerance of a period `other` (0: none).
+bool NearPeriod(std::int32_t lag, std::int32_t other) {
+  return other > 0 && std::abs(lag - other) <= PeriodTolerance(other);
+}
+
+// Half the period read repeats nearly as well: the sound holds a part an octave below the rest. A
+// struck sample's start may carry one that is gone a block or two later, the reading an octave
+// low while it passes; an organ's quint an octave down stays. Passing: its share, what keeps the
+// half period from repeating, falls through the core. After a block that repeated at this period
+// or half of it the note was sounding already, and only a steep fall tells; otherwise a fall while
+// the level falls from the block before (`fading`): a note that holds or swells keeps its part.
+bool SubOctavePassing(const PeriodRead& read, std::int32_t lag_before, bool fading,
+                      const AssistThresholds& t) {
+  if (read.Clarity - read.HalfClarity >= t.HalfDoubt) return false;
+  const std::int64_t first = kClarityOne - read.HalfInHalves.First;
+  const std::int64_t last = kClarityOne - read.HalfInHalves.Last;
+  if (NearPeriod(read.Lag, lag_before) || NearPeriod(read.Lag, 2 * lag_before))
+    return last * t.HalfFade < first;
+  return fading && last < first;
+}
+
 // No steady reading: the exact analysis, its reading taken back when it had one.
 AssistedAnalysis Unread(const BlockAnalysis& exact) {
   AssistedAnalysis result{exact};
@@ -412,9 +444,11 @@ AssistedAnalysis Unread(const BlockAnalysis& exact) {
 }  // namespace
 
 AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnalysis& exact) {
-  const AssistedAnalysis reading = Judge(block, exact);
+  std::int32_t lag = 0;
+  const AssistedAnalysis reading = Judge(block, exact, lag);
   before_ = block;
   level_before_ = exact.LevelCore;
+  lag_before_ = lag;
   // A note is held through noise once two blocks running read it at one period (or it is held
   // already): the first reading of a note may still be its attack, or the last one's release.
   const std::int32_t period = reading.Analysis.Stable ? reading.Period : 0;
@@ -428,8 +462,18 @@ AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnaly
   return reading;
 }
 
-AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnalysis& exact) const {
-  AssistedAnalysis reading = AssistAnalysis(block, exact, thresholds_);
+AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnalysis& exact,
+                                       std::int32_t& lag) const {
+  PeriodRead read;
+  AssistedAnalysis reading = AssistWithPeriod(block, exact, thresholds_, read);
+  // The period this block repeats at, whether or not it is read: the whole-block measure's, or
+  // the exact method's average period.
+  lag = read.Lag;
+  if (reading.Stage == ReadingStage::kExact)
+    lag = AveragePeriod(exact.FirstCrossing, exact.LastCrossing, std::max(exact.Periods, 1));
+  const bool fading = has_before_ && exact.LevelCore < level_before_;
+  if (reading.Assisted() && SubOctavePassing(read, lag_before_, fading, thresholds_))
+    return Unread(exact);
   // An exact reading on fewer periods than an assisted one needs: a low note, checked over two
   // blocks below. Without a block before there is nothing to check it against, and one or two
   // even gaps are what a rumble's crossings give by chance: unread.
@@ -453,10 +497,11 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   // of its own made clearer by some part of the sound that the longer span hears repeat.
   SampleBlock half;
   HalfRate(before_, block, half);
-  PeriodRead read;
-  const AssistedAnalysis low = ReadFurther(half, AnalyseBlock(half), thresholds_, 2, read);
-  if (low.Stage == ReadingStage::kNone || 2 * read.Lag <= kCoreLength / thresholds_.MinPeriods ||
-      read.HalfClarity >= thresholds_.HalfPeriodClarity)
+  PeriodRead over_two;
+  const AssistedAnalysis low = ReadFurther(half, AnalyseBlock(half), thresholds_, 2, over_two);
+  if (low.Stage == ReadingStage::kNone ||
+      2 * over_two.Lag <= kCoreLength / thresholds_.MinPeriods ||
+      over_two.HalfClarity >= thresholds_.HalfPeriodClarity)
     return Unread(exact);
   reading.Stage = ReadingStage::kTwoBlocks;
   reading.StagePeriods = low.StagePeriods;

@@ -51,22 +51,30 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
 
 // The assisted reading of a stream of blocks, each following the last: what one block gives, and
 // besides that a note too low for one block (fewer than three periods, below 36.9 Hz) read over
-// it and the block before, a note read in the block before held through noise that hides it from
-// the single-block steps, and no reading where the level rises steeply from the block before.
+// it and the block before, a note read in the blocks before held through noise that hides it from
+// the single-block steps, no reading where the level rises steeply from the block before, and
+// none an octave low while a part of the sound an octave below the rest passes (a struck sample's
+// start).
 class AssistedReader {
  public:
   explicit AssistedReader(const AssistThresholds& thresholds = kAssistThresholds)
       : thresholds_(thresholds) {}
   AssistedAnalysis Read(const SampleBlock& block, const BlockAnalysis& exact);
   // The next block does not follow the last one read.
-  void Forget() { has_before_ = false; }
+  void Forget() {
+    has_before_ = false;
+    lag_before_ = period_before_ = held_period_ = 0;
+  }
 
  private:
-  AssistedAnalysis Judge(const SampleBlock& block, const BlockAnalysis& exact) const;
+  // `lag`: the period this block repeats at (0 for none), for the next block to compare.
+  AssistedAnalysis Judge(const SampleBlock& block, const BlockAnalysis& exact,
+                         std::int32_t& lag) const;
 
   AssistThresholds thresholds_;
   SampleBlock before_{};
   std::int64_t level_before_ = 0;
+  std::int32_t lag_before_ = 0;
   std::int32_t period_before_ = 0;  // of the block before's reading; 0 when it had none
   std::int32_t held_period_ = 0;    // the same, when it may be held through noise
   bool has_before_ = false;

@@ -380,6 +380,11 @@ std::int64_t WindowPeriod(const PeriodicityBlock& b, std::int32_t begin, std::in
 
 }  // namespace
 
+CoreHalvesClarity ClarityInHalves(const PeriodicityBlock& b, std::int32_t lag) {
+  constexpr std::int32_t kHalf = kCoreLength / 2;
+  return {WindowClarity(b, 0, kHalf, lag), WindowClarity(b, kHalf, kCoreLength, lag)};
+}
+
 std::int32_t GlideCents(const PeriodicityBlock& b, std::int32_t lag) {
   constexpr std::int32_t kHalf = kCoreLength / 2, kQuarter = kCoreLength / 4;
   const std::int32_t reach = 2 + lag / 8;

@@ -89,6 +89,13 @@ bool SoundFillsCore(const PeriodicityBlock& block);
 // its first or more. A note starting; its pitch has not settled.
 bool LevelRisesSteeply(const PeriodicityBlock& block);
 
+// n(lag) over the core's first half and over its last half alone.
+struct CoreHalvesClarity {
+  std::int32_t First = 0;
+  std::int32_t Last = 0;
+};
+CoreHalvesClarity ClarityInHalves(const PeriodicityBlock& block, std::int32_t lag);
+
 // How far the pitch glides through the core, in cents (positive when it rises): the periods of its
 // first, middle and last halves, each half's own periodicity climbed to from `lag` (within an
 // eighth of it) and read between whole samples; when the pitch moves the same way from the first

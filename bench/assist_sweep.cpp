@@ -34,6 +34,8 @@ constexpr Field kFields[] = {
     {"AttackRise", &AssistThresholds::AttackRise},
     {"HalfPeriodClarity", &AssistThresholds::HalfPeriodClarity},
     {"GlideCents", &AssistThresholds::GlideCents},
+    {"HalfDoubt", &AssistThresholds::HalfDoubt},
+    {"HalfFade", &AssistThresholds::HalfFade},
     {"HeldClarity", &AssistThresholds::HeldClarity},
     {"HeldPartGap", &AssistThresholds::HeldPartGap},
 };

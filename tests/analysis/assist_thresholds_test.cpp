@@ -21,6 +21,7 @@ namespace {
 using sounds::Cents;
 using sounds::ReadStream;
 using sounds::Sound;
+using sounds::StruckOverAPassingOctaveBelow;
 using sounds::Tone;
 using sounds::WeakFundamental;
 using sounds::WithHeldPinkNoise;
@@ -147,6 +148,22 @@ Played UnderItsOctave(double hz, double share, const Partials& upper, int noise,
   Partials p{{1, 4000 * share}, {2, 4000}, {3, 2000 * share}};
   p.insert(p.end(), upper.begin(), upper.end());
   return {WithWhiteNoise(Tone(hz, p), noise, seed), hz, hz, 3};
+}
+
+// Struck 1000 samples into the first of two blocks, over a part an octave below that dies away.
+Played StruckOverItsOctave(double hz, double part, double part_decay) {
+  return {StruckOverAPassingOctaveBelow(hz, part, 20000, part_decay, 1000), hz, hz, 2};
+}
+
+// Three blocks of a note held over a part an octave below it (as StruckOverItsOctave's) that stops
+// `stop` tenths into the last half of the third block's core.
+Played OctaveBelowStopping(double hz, double part, int stop) {
+  const Sound note = Tone(hz, WeakFundamental(4000));
+  const Sound below = Tone(hz / 2, {{1, part}, {3, part / 2}, {5, part / 4}});
+  constexpr int kHalfCore = (kCoreEnd - kCoreBegin) / 2;
+  const std::int64_t end = 2 * kBlockLength + kCoreBegin + kHalfCore + kHalfCore * stop / 10;
+  const Sound s = [=](std::int64_t n) { return note(n) + (n < end ? below(n) : 0.0); };
+  return {s, hz, hz, 3};
 }
 
 Played InPinkNoise(double hz, const Partials& partials, int amplitude, std::uint32_t seed) {
@@ -288,6 +305,22 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
                                5000, 3),
                 48),
         kUnread, kWrong, "48 Hz over a fainter 24 Hz in loud noise: the octave below is read"}},
+      {"HalfDoubt",
+       &AssistThresholds::HalfDoubt,
+       {kOne / 20, StruckOverItsOctave(82.4, 3000, 4000), kUnread, kWrong,
+        "a passing part an octave below, half the period repeating within a tenth of it but not "
+        "a twentieth: no longer in doubt, the octave below is read"},
+       {kOne / 5, HeardAt(StruckOverItsOctave(82.4, 2000, 10000), 41.2), kRight, kUnread,
+        "41.2 Hz whose odd harmonics die away faster than its even ones: half its period repeats "
+        "within a fifth of it, not a tenth"}},
+      {"HalfFade",
+       &AssistThresholds::HalfFade,
+       {2, HeardAt(OctaveBelowStopping(82.4, 1000, 4), 41.2), kRight, kUnread,
+        "41.2 Hz held, its odd harmonics stopping two fifths of the way through the core's last "
+        "half"},
+       {10, OctaveBelowStopping(82.4, 1000, 3), kUnread, kWrong,
+        "a part an octave below stopping a third of the way through the core's last half: read "
+        "an octave low"}},
       {"HeldClarity",
        &AssistThresholds::HeldClarity,
        {kOne * 3 / 10, FadingA2(0.6, 2, 6, 5), kUnread, kWrong,

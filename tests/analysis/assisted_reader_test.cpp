@@ -24,6 +24,7 @@ using sounds::FadingUnderPinkNoise;
 using sounds::PinkNoise;
 using sounds::ReadStream;
 using sounds::Sound;
+using sounds::StruckOverAPassingOctaveBelow;
 using sounds::Tone;
 using sounds::WeakFundamental;
 
@@ -223,6 +224,27 @@ TEST(AssistedReader, LeavesAnAttackUnread) {
   };
   EXPECT_FALSE(AnalyseBlockAssisted(BlockOf(swelling, 2)).Analysis.Stable);
   EXPECT_FALSE(ReadStream(swelling, 3)[2].Analysis.Stable);
+}
+
+TEST(AssistedReader, LeavesANotesStartUnreadWhileAPartAnOctaveBelowPassesThrough) {
+  // A sample's start may carry a part an octave below the note that is gone a block later: the
+  // block repeats best at twice the period. That block is left unread, the next read right; each
+  // case is one that, judged alone, the block is read an octave low.
+  const struct { double part, part_decay; } cases[] = {{3000, 3000}, {1500, 5000}};
+  constexpr double kHz = 82.4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "part " << c.part << ", dying over " << c.part_decay);
+    const Sound sound = StruckOverAPassingOctaveBelow(kHz, c.part, 20000, c.part_decay, 1000);
+    const AssistedAnalysis alone = AnalyseBlockAssisted(BlockOf(sound, 1));
+    ASSERT_TRUE(alone.Analysis.Stable);
+    EXPECT_NEAR(Cents(alone.Analysis.Frequency, kHz), -1200, 50);
+    const std::vector<AssistedAnalysis> readings = ReadStream(sound, 4);
+    EXPECT_FALSE(readings[1].Analysis.Stable);
+    for (std::size_t k = 2; k < readings.size(); ++k) {
+      ASSERT_TRUE(readings[k].Analysis.Stable) << "block " << k;
+      EXPECT_NEAR(Cents(readings[k].Analysis.Frequency, kHz), 0, 5) << "block " << k;
+    }
+  }
 }
 
 }  // namespace

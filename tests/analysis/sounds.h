@@ -45,6 +45,21 @@ inline std::vector<std::pair<int, double>> WeakFundamental(double scale) {
   return partials;
 }
 
+// A low string's note struck at sample `start` (silent before) and dying away over `decay`
+// samples (a time constant), carrying at first a part an octave below it: the odd harmonics of
+// half its frequency, the lowest at `part`, dying away over `part_decay`. A sample's start that
+// holds a passing sub-octave.
+inline Sound StruckOverAPassingOctaveBelow(double hz, double part, double decay, double part_decay,
+                                           int start) {
+  const Sound note = Tone(hz, WeakFundamental(4000));
+  const Sound below = Tone(hz / 2, {{1, part}, {3, part / 2}, {5, part / 4}});
+  return [=](std::int64_t n) {
+    if (n < start) return 0.0;
+    const double t = static_cast<double>(n - start);
+    return std::exp(-t / decay) * (note(n) + std::exp(-t / part_decay) * below(n));
+  };
+}
+
 // Pink noise (three leaky sums of white noise), reproducible from its seed; unit-ish RMS.
 inline std::vector<double> PinkNoise(std::uint32_t seed, int length) {
   std::mt19937 rng(seed);
