@@ -7,8 +7,11 @@
   plucked     guitar (nylon, steel), bass (finger, acoustic) and piano notes B0 to E4 in each
               soundfont given: share of the sustain read, and of the readings the share naming
               the right note and octave (within 50 cents of the key)
-  noise       cello A3 and nylon guitar A2 under sox's pink noise 10 dB below the note's level:
-              share of the sustain read with the right note, and wrong readings
+  noise       cello A3 and nylon guitar A2 (three notes at velocities 45, 80, 115) under pink
+              noise: 10 dB below each note's own sustain level (seeded, four seeds summed), and
+              sox's pink noise at one level 10 dB below the three notes' mean, which leaves the
+              softest 12 dB lower (about -2 dB for the cello); share of the sustain read with the
+              right note, and wrong readings
 
 Each set is scored for the exact and the assisted reading and, as referees on the same
 4096-sample blocks, aubio's YIN and YIN-FFT (`aubiopitch -p yin` / `-p yinfft`); `cents` is the
@@ -77,6 +80,13 @@ class Tally:
             self.right += 1
             self.cents.append(abs(off))
             self.near += abs(off) <= near_cents
+
+    def merge(self, other):
+        self.blocks += other.blocks
+        self.read += other.read
+        self.right += other.right
+        self.near += other.near
+        self.cents += other.cents
 
     def row(self, name):
         pct = lambda a, b: "%5.1f" % (100.0 * a / b) if b else "    -"
@@ -211,6 +221,49 @@ def with_noise(wav, notes, snr_db):
     return noisy
 
 
+def pink_noise(seed, length):
+    """Unit-RMS pink noise (three leaky sums of white noise), reproducible from its seed."""
+    rng = random.Random(seed)
+    b0 = b1 = b2 = 0.0
+    out = []
+    for _ in range(length):
+        w = rng.gauss(0, 1)
+        b0 = 0.99765 * b0 + w * 0.0990460
+        b1 = 0.96300 * b1 + w * 0.2965164
+        b2 = 0.57000 * b2 + w * 1.0526913
+        out.append(b0 + b1 + b2 + w * 0.1848)
+    rms = math.sqrt(sum(v * v for v in out) / length)
+    return [v / rms for v in out]
+
+
+def with_noise_per_note(wav, notes, snr_db, seed):
+    """The file with pink noise snr_db below each note's sustain level, the level changing half-way
+    between notes."""
+    noisy = wav.replace(".wav", ".note%d.snr%d.wav" % (seed, snr_db))
+    if os.path.exists(noisy):
+        return noisy
+    with wave.open(wav) as w:
+        x = array.array("h", w.readframes(w.getnframes()))
+    gains = []
+    for start, end, _ in notes:
+        energy = count = 0
+        for b in range(-(-start // BLOCK) + 1, end // BLOCK):
+            block = x[b * BLOCK:(b + 1) * BLOCK]
+            energy += sum(s * s for s in block)
+            count += len(block)
+        gains.append(math.sqrt(energy / count) * 10 ** (-snr_db / 20))
+    bounds = [(notes[i][1] + notes[i + 1][0]) // 2 for i in range(len(notes) - 1)]
+    p = pink_noise(seed, len(x))
+    mixed = []
+    note = 0
+    for i, a in enumerate(x):
+        while note < len(bounds) and i >= bounds[note]:
+            note += 1
+        mixed.append(max(-32767, min(32767, round(a + gains[note] * p[i]))))
+    write_wav(noisy, mixed)
+    return noisy
+
+
 def main():
     args = [a for a in sys.argv[1:] if "=" not in a]
     SETTINGS.extend(a for a in sys.argv[1:] if "=" in a)
@@ -235,20 +288,22 @@ def main():
             tallies = score(analyser, wav, notes)
             print_tallies("%s: %s, %s to %s" % (tag, name, low, high), tallies)
             for reader, t in tallies:
-                total = totals.setdefault(reader, Tally())
-                total.blocks += t.blocks
-                total.read += t.read
-                total.right += t.right
-                total.near += t.near
-                total.cents += t.cents
+                totals.setdefault(reader, Tally()).merge(t)
         print_tallies("%s: all plucked" % tag, list(totals.items()))
 
     for soundfont in soundfonts[:1]:
         tag = os.path.splitext(os.path.basename(soundfont))[0]
         for name, program, key in NOISY:
             wav, notes = render(work, soundfont, name, program, [key] * 3, 2 * ev.NOTE_TICKS, tag)
+            totals = {}
+            for seed in range(1, 5):
+                noisy = with_noise_per_note(wav, notes, SNR_DB, seed)
+                for reader, t in score(analyser, noisy, notes):
+                    totals.setdefault(reader, Tally()).merge(t)
+            print_tallies("%s: %s, pink noise %d dB below each note (4 seeds)" % (tag, name, SNR_DB),
+                          list(totals.items()))
             noisy = with_noise(wav, notes, SNR_DB)
-            print_tallies("%s: %s, pink noise %d dB below" % (tag, name, SNR_DB),
+            print_tallies("%s: %s, sox's pink noise %d dB below the notes' mean" % (tag, name, SNR_DB),
                           score(analyser, noisy, notes))
 
 
