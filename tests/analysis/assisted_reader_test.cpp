@@ -60,6 +60,23 @@ TEST(AssistedReader, ForgetsTheBlockBeforeWhenTheNextDoesNotFollowIt) {
   EXPECT_TRUE(reader.Read(second, AnalyseBlock(second)).Analysis.Stable);
   reader.Forget();
   EXPECT_FALSE(reader.Read(third, AnalyseBlock(third)).Analysis.Stable);
+
+  // Nor is a note held through noise on readings from before: after it, a note needs two
+  // readings again before it is held. Block 3 of this fading note is held in the stream.
+  std::vector<std::pair<int, double>> sawtooth;
+  for (int k = 1; k * 110 < 6000; ++k) sawtooth.push_back({k, 4000.0 / k});
+  const Sound fading = FadingUnderPinkNoise(110, sawtooth, 0.7, 12, 3, 4);
+  ASSERT_EQ(ReadStream(fading, 4).back().Stage, ReadingStage::kHeld);
+  AssistedReader again;
+  for (const int k : {0, 1, 2}) {
+    const SampleBlock b = BlockOf(fading, k);
+    ASSERT_TRUE(again.Read(b, AnalyseBlock(b)).Analysis.Stable) << "block " << k;
+  }
+  again.Forget();
+  for (const int k : {2, 3}) {
+    const SampleBlock b = BlockOf(fading, k);
+    EXPECT_NE(again.Read(b, AnalyseBlock(b)).Stage, ReadingStage::kHeld) << "block " << k;
+  }
 }
 
 TEST(AssistedReader, GivesNoReadingOnARumbleFromItsFirstBlockOn) {
