@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
           wrong += std::abs(sounds::Cents(a.Analysis.Frequency, tone.hz)) > 50;
         }
       }
-      std::printf("%3.0f dB %-14s %6.1f%% %d of %d\n", db, tone.name, 100.0 * read / blocks,
-                  wrong, read);
+      std::printf("%3.0f dB %-14s %6.1f%% %d of %d\n", db, tone.name, 100.0 * read / blocks, wrong,
+                  read);
       all_read += read;
       all_wrong += wrong;
       all_blocks += blocks;
