@@ -22,9 +22,14 @@ struct AssistThresholds {
   // over the lag).
   std::int32_t ClearerBelow = kClarityOne / 100;
   // A period falling short of exact repetition by more than this is heard through noise, where
-  // the clarities of all lags scatter by chance: when half of it repeats within this of it, the
-  // octave is in doubt and the block is left unread.
+  // the clarities of all lags scatter by chance: when half (or a third) of it repeats within this
+  // of it, the octave (or the twelfth) is in doubt and the block is left unread.
   std::int32_t NoisyShortfall = kClarityOne / 20;
+  // So too, below that, when the period leads its half (or third) by less than its own shortfall
+  // over this: noise lowers both lags alike, and they scatter apart by a fraction of what it takes
+  // (a tone in noise read an octave or a twelfth low by chance). A part of the sound that repeats
+  // only every second period lowers the half's clarity by more than its noise does.
+  std::int32_t ChanceShare = 2;
   // A coarse peak comes near the highest when it falls short of it by at most 2^-shift of it.
   std::int32_t NearHighestShift = 2;
   // A part of the core (an eighth) holding less than 1/QuietPart of its share of the energy is

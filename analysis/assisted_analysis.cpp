@@ -268,6 +268,23 @@ CrossingReading ReadCrossings(const SampleBlock& centred, const BlockAnalysis& c
 
 namespace {
 
+// The octave (or the twelfth) in doubt: half (or a third of) the period repeats within
+// NoisyShortfall of it, within what noise may give by chance. Noise lowers the clarity of every
+// lag by about its share, each lag by chance a little more or less; so when the period falls
+// short by more than NoisyShortfall, or by more than ChanceShare times its lead over the part.
+bool OctaveInDoubt(const PeriodicityBlock& b, LagClarity peak) {
+  const AssistThresholds& t = b.Thresholds;
+  const std::int32_t shortfall = kClarityOne - peak.Clarity;
+  for (std::int32_t part = 2; part <= 3 && peak.Lag / part >= kShortestPeriod; ++part) {
+    const std::int32_t lag = peak.Lag / part;
+    const std::int32_t lead = peak.Clarity - ClimbToPeak(b, lag, 2 + lag / 50).Clarity;
+    if (lead < t.NoisyShortfall &&
+        (shortfall > t.NoisyShortfall || std::int64_t{t.ChanceShare} * lead < shortfall))
+      return true;
+  }
+  return false;
+}
+
 // The steps after the exact method, on a block at 44100 / `decimation` samples a second.
 // The period read, in samples of the block's rate, its clarity and the clarity at half of it.
 struct PeriodRead {
@@ -306,10 +323,7 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
       found.Stage != ReadingStage::kNone ? t.VouchedClarity : t.UnvouchedClarity;
   if (peak.Lag < kShortestPeriod || peak.Lag > kCoreLength / t.MinPeriods || peak.Clarity < needed)
     return result;
-  if (peak.Clarity < kClarityOne - t.NoisyShortfall && peak.Lag / 2 >= kShortestPeriod &&
-      peak.Clarity - ClimbToPeak(prepared, peak.Lag / 2, 2 + peak.Lag / 100).Clarity <
-          t.NoisyShortfall)
-    return result;
+  if (OctaveInDoubt(prepared, peak)) return result;
   // The period moving through the block: a note bending into pitch, not yet the note held.
   if (std::abs(GlideCents(prepared, peak.Lag)) > t.GlideCents) return result;
   const float frequency = InterpolatedFrequency(prepared, peak.Lag, decimation);
@@ -452,11 +466,12 @@ AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnaly
   // A note is held through noise once two blocks running read it at one period (or it is held
   // already): the first reading of a note may still be its attack, or the last one's release.
   const std::int32_t period = reading.Analysis.Stable ? reading.Period : 0;
-  held_period_ = period > 0 && (reading.Stage == ReadingStage::kHeld ||
-                                (period_before_ > 0 &&
-                                 std::abs(period - period_before_) <= PeriodTolerance(period)))
-                     ? period
-                     : 0;
+  held_period_ =
+      period > 0 &&
+              (reading.Stage == ReadingStage::kHeld ||
+               (period_before_ > 0 && std::abs(period - period_before_) <= PeriodTolerance(period)))
+          ? period
+          : 0;
   period_before_ = period;
   has_before_ = true;
   return reading;

@@ -27,6 +27,7 @@ constexpr Field kFields[] = {
     {"RepetitionSlack", &AssistThresholds::RepetitionSlack},
     {"ClearerBelow", &AssistThresholds::ClearerBelow},
     {"NoisyShortfall", &AssistThresholds::NoisyShortfall},
+    {"ChanceShare", &AssistThresholds::ChanceShare},
     {"NearHighestShift", &AssistThresholds::NearHighestShift},
     {"QuietPart", &AssistThresholds::QuietPart},
     {"DeepStretch", &AssistThresholds::DeepStretch},

@@ -48,7 +48,7 @@ Outcome Judge(const Played& p, const AssistThresholds& t) {
   if (!a.Analysis.Stable) return Outcome::kUnread;
   const float f = a.Analysis.Frequency;
   return Cents(f, p.low_hz) > -p.cents && Cents(f, p.high_hz) < p.cents ? Outcome::kRight
-                                                                           : Outcome::kWrong;
+                                                                        : Outcome::kWrong;
 }
 
 Played Held(double hz, const Partials& partials, int blocks = 1) {
@@ -195,6 +195,12 @@ Played MovingUpAnOctave(std::uint32_t seed) {
   return {s, 220, 220, 4};
 }
 
+// The same sound with white noise of `peak` over its one block.
+Played UnderWhiteNoise(Played played, int peak, std::uint32_t seed) {
+  played.sound = WithWhiteNoise(played.sound, peak, seed, 1);
+  return played;
+}
+
 // The same sound, judged against another pitch.
 Played HeardAt(Played played, double hz) {
   played.low_hz = played.high_hz = hz;
@@ -230,14 +236,14 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
         "a 23 Hz tone over two blocks holds four less a quarter"}},
       {"VouchedClarity",
        &AssistThresholds::VouchedClarity,
-       {kOne * 4 / 10, InPinkNoise(146.8, Sawtooth(146.8, 3000), 8000, 11), kUnread, kWrong,
-        "crossings vouch for a period that pink noise hides: three periods taken for one"},
+       {kOne * 4 / 10, InPinkNoise(82.4, Sawtooth(82.4, 3000), 10000, 23), kUnread, kWrong,
+        "crossings vouch for a period that pink noise hides: two periods taken for one"},
        {kOne * 85 / 100, UnderItsOctave(55, 0.25, {{4, 2500}, {6, 1500}, {8, 800}}, 3000, 1),
         kRight, kUnread, "a low A in noise whose crossings vouch for its period"}},
       {"UnvouchedClarity",
        &AssistThresholds::UnvouchedClarity,
-       {kOne * 7 / 10, InPinkNoise(220, Sawtooth(220, 3000), 8000, 11), kUnread, kWrong,
-        "no crossings vouch, and through pink noise the measure takes three periods for one"},
+       {kOne * 7 / 10, InPinkNoise(440, Sawtooth(440, 3000), 10000, 28), kUnread, kWrong,
+        "no crossings vouch, and through pink noise the measure takes four periods for one"},
        {kOne * 925 / 1000, InWhiteNoise(82.4, WeakFundamental(4000), 3000, 1), kRight, kUnread,
         "a low E in white noise, clear enough without its crossings"}},
       {"RepetitionSlack",
@@ -248,8 +254,9 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
         "the half period repeats but for a faint fundamental: an octave up"}},
       {"ClearerBelow",
        &AssistThresholds::ClearerBelow,
-       {kOne / 200, InPinkNoise(82.4, WeakFundamental(3000), 4000, 23), kRight, kWrong,
-        "through noise, twice the period repeats a little better by chance: an octave low"},
+       {kOne / 200, Wavering(146.8, 2, 0.3), kRight, kWrong,
+        "a level wavering every second period: twice the period repeats a little better, an "
+        "octave low"},
        {kOne / 50, WithItsFifth(55, 0.3), kRight, kWrong,
         "a note and its fifth repeat only an octave below the note, which is read instead"}},
       {"NoisyShortfall",
@@ -258,6 +265,14 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
         "through noise, half the period repeats nearly as well: in doubt, and an octave low"},
        {kOne / 10, UnderItsOctave(55, 0.25, {{4, 2500}, {6, 1500}, {8, 800}}, 3000, 1), kRight,
         kUnread, "half the period of a low A in noise repeats less well, though not by much"}},
+      {"ChanceShare",
+       &AssistThresholds::ChanceShare,
+       {1, UnderWhiteNoise(WithItsFifth(65.4, 0.5), 2000, 1), kRight, kUnread,
+        "a note and its fifth under noise, repeating an octave below the note: twice the note's "
+        "period leads it by less than its own shortfall, but not by less than half of it"},
+       {3, FadingA2(1, 8, 2), kUnread, kWrong,
+        "through noise, twice the period repeats a little better by chance, leading it by two "
+        "fifths of its shortfall: an octave low"}},
       {"NearHighestShift",
        &AssistThresholds::NearHighestShift,
        {1,
@@ -266,10 +281,10 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
         kRight, kWrong,
         "a weak fundamental: a lesser coarse peak counts as near, and five periods are taken"},
        {3,
-        Held(1236.57333,
-             {{1, 306}, {2, 816}, {3, 2176}, {4, 572}, {5, 1265}, {6, 2836}, {7, 3898}, {8, 747}}),
+        Held(1237.346684,
+             {{1, 755}, {2, 1460}, {3, 1390}, {4, 3475}, {5, 2526}, {6, 1786}, {7, 3975}, {8, 62}}),
         kRight, kWrong,
-        "a high note whose first coarse peak no longer counts as near: six periods are taken"}},
+        "a high note whose first coarse peak no longer counts as near: eleven periods are taken"}},
       {"QuietPart",
        &AssistThresholds::QuietPart,
        {8, StruckAnEighthIn(220, StrongSecond(4000), 0.3), kRight, kUnread,
@@ -286,7 +301,7 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
         "even over the rest, three fifths of the core"}},
       {"SmoothStretch",
        &AssistThresholds::SmoothStretch,
-       {1344, NoisyOver(196, FourCrossings(4000), 8000, 3072, 4096, 1), kUnread, kWrong,
+       {1344, NoisyOver(196, FourCrossings(3000), 8000, 3072, 4096, 1), kUnread, kWrong,
         "loud noise over the core's last fifth: low-passed at its periods, they stay even over "
         "seven tenths of the core, and vouched for so, three periods are taken: a twelfth low"},
        {5376, HeldThenSliding(110, StrongSecond(4000), 3000, 0.4), kRight, kUnread,
@@ -333,7 +348,9 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
         "a note moved up an octave under noise, held at the old one"},
        {kOne / 4,
         {sounds::FadingUnderPinkNoise(110, StrongSecond(4000), 0.7, 12, 4, 5), 110, 110, 5},
-        kRight, kUnread, "a fading note whose half period repeats fairly well, held at its pitch"}},
+        kRight,
+        kUnread,
+        "a fading note whose half period repeats fairly well, held at its pitch"}},
   };
   for (const Pin& p : pins) {
     for (const Side* side : {&p.below, &p.above}) {

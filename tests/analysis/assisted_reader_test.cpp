@@ -175,6 +175,48 @@ TEST(AssistedReader, ReadsANoisyToneOrLeavesItUnreadButNeverMisnamesIt) {
   }
 }
 
+TEST(AssistedReader, ReadsASteadyToneUnderPinkNoiseAtItsOctaveOrNotAtAll) {
+  // Steady tones under pink noise a little below them, over stretches of noise where twice or
+  // three times the period repeats a little better by chance than the period: each block is read
+  // at the note or left unread, never an octave or a twelfth low, and most blocks are read.
+  std::vector<std::pair<int, double>> sawtooth;
+  for (int k = 1; k * 110 < 6000; ++k) sawtooth.push_back({k, 4000.0 / k});
+  const std::vector<std::pair<int, double>> strong_second{
+      {1, 1200}, {2, 4000}, {3, 1600}, {4, 800}, {5, 400}};
+  const struct {
+    const char* name;
+    double hz;
+    std::vector<std::pair<int, double>> partials;
+    double below_db;
+    std::uint32_t seed;
+  } cases[] = {
+      {"A2 sawtooth, 12 dB: two periods by chance", 110.0, sawtooth, 12, 8},
+      {"E2, weak fundamental, 12 dB: two periods", 82.41, WeakFundamental(4000), 12, 5},
+      {"E2, weak fundamental, 12 dB: two periods", 82.41, WeakFundamental(4000), 12, 35},
+      {"E2, weak fundamental, 12 dB: two periods", 82.41, WeakFundamental(4000), 12, 38},
+      {"E2, weak fundamental, 12 dB: two periods", 82.41, WeakFundamental(4000), 12, 39},
+      {"A2 sawtooth, 8 dB: three periods over two blocks", 110.0, sawtooth, 8, 24},
+      {"A3, strong 2nd harmonic, 8 dB: three periods", 220.0, strong_second, 8, 3},
+      {"A3, strong 2nd harmonic, 8 dB: three periods", 220.0, strong_second, 8, 20},
+      {"E2, weak fundamental, 8 dB: three periods over two blocks", 82.41, WeakFundamental(4000), 8,
+       19},
+  };
+  constexpr int kBlocks = 6;
+  int read = 0, blocks = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", seed " << c.seed);
+    const std::vector<AssistedAnalysis> readings = ReadStream(
+        FadingUnderPinkNoise(c.hz, c.partials, 1.0, c.below_db, c.seed, kBlocks), kBlocks);
+    for (int k = 0; k < kBlocks; ++k, ++blocks) {
+      const AssistedAnalysis& a = readings[static_cast<std::size_t>(k)];
+      if (!a.Analysis.Stable) continue;
+      ++read;
+      EXPECT_NEAR(Cents(a.Analysis.Frequency, c.hz), 0, 50) << "block " << k;
+    }
+  }
+  EXPECT_GE(4 * read, 3 * blocks) << read << " of " << blocks;
+}
+
 TEST(AssistedReader, HoldsAFadingNoteThroughNoiseAtItsPitchAndLetsItGoWhenItStops) {
   // Plucked notes fading under a room's pink noise until they stop, the noise going on: the
   // single-block steps lose them as the noise takes over, the note read in the blocks before is
