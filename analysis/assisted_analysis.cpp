@@ -448,6 +448,11 @@ AssistedAnalysis TiltedReading(const SampleBlock& block, const BlockAnalysis& ex
     if (peak.Clarity - ClimbToPeak(prepared, lag, 2 + lag / 50).Clarity < t.HeldPartGap)
       return result;
   }
+  // Nor does twice it repeat as well: what repeats only every second period (a part an octave
+  // below, its odd harmonics reaching up among the note's) is not below the fundamental alone.
+  if (2 * peak.Lag <= kLongestLag &&
+      ClimbToPeak(prepared, 2 * peak.Lag, 2 + peak.Lag / 50).Clarity >= peak.Clarity)
+    return result;
   if (std::abs(GlideCents(prepared, peak.Lag)) > t.GlideCents) return result;
   const float frequency = InterpolatedFrequency(prepared, peak.Lag);
   if (frequency < kLowestStableFrequency) return result;
