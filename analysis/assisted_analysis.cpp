@@ -416,10 +416,10 @@ void TiltBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& til
   const auto d = static_cast<std::size_t>(std::max(period / 16, 1));
   for (std::size_t i = 0; i < tilted.size(); ++i) {
     // Within 4 * 32768: the quarter fits 16 bits.
-    tilted[i] = i < 2 * d ? std::int16_t{0}
-                          : static_cast<std::int16_t>((centred[i] - 2 * centred[i - d] +
-                                                       centred[i - 2 * d]) /
-                                                      4);
+    tilted[i] =
+        i < 2 * d
+            ? std::int16_t{0}
+            : static_cast<std::int16_t>((centred[i] - 2 * centred[i - d] + centred[i - 2 * d]) / 4);
   }
 }
 
@@ -504,11 +504,12 @@ AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnaly
   // A note is held through noise once two blocks running read it at one period (or it is held
   // already): the first reading of a note may still be its attack, or the last one's release.
   const std::int32_t period = reading.Analysis.Stable ? reading.Period : 0;
-  held_period_ = period > 0 && (reading.Stage == ReadingStage::kHeld ||
-                                (period_before_ > 0 &&
-                                 std::abs(period - period_before_) <= PeriodTolerance(period)))
-                     ? period
-                     : 0;
+  held_period_ =
+      period > 0 &&
+              (reading.Stage == ReadingStage::kHeld ||
+               (period_before_ > 0 && std::abs(period - period_before_) <= PeriodTolerance(period)))
+          ? period
+          : 0;
   period_before_ = period;
   has_before_ = true;
   return reading;
@@ -524,14 +525,18 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   if (reading.Stage == ReadingStage::kExact)
     lag = AveragePeriod(exact.FirstCrossing, exact.LastCrossing, std::max(exact.Periods, 1));
   const bool fading = has_before_ && exact.LevelCore < level_before_;
-  // Left unread, after a block before: perhaps sound under the note spoilt the plain measure.
-  auto unread = [&] {
-    if (!has_before_) return Unread(exact);
+  const std::int64_t level = exact.LevelCore;
+  const bool rising =
+      has_before_ && level * level > thresholds_.AttackRise * level_before_ * level_before_;
+  // Left unread after a block before, the level not rising steeply: perhaps sound under the note
+  // spoilt the plain measure. Weighted to its harmonics, the block finds its period alone.
+  auto tilted_or_unread = [&] {
+    if (!has_before_ || rising) return Unread(exact);
     const AssistedAnalysis tilted = TiltedReading(block, exact, thresholds_);
     return tilted.Stage != ReadingStage::kNone ? tilted : Unread(exact);
   };
   if (reading.Assisted() && SubOctavePassing(read, lag_before_, fading, thresholds_))
-    return unread();
+    return tilted_or_unread();
   // An exact reading on fewer periods than an assisted one needs: a low note, checked over two
   // blocks below. Without a block before there is nothing to check it against, and one or two
   // even gaps are what a rumble's crossings give by chance: unread.
@@ -541,9 +546,13 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   if (reading.Stage == ReadingStage::kExact && !few_periods) return reading;
   // The level rising steeply from the block before: the note starts, and its pitch has not
   // settled.
-  const std::int64_t level = exact.LevelCore;
-  if (level * level > thresholds_.AttackRise * level_before_ * level_before_) return Unread(exact);
+  if (rising) return Unread(exact);
   if (reading.Stage != ReadingStage::kNone && !few_periods) return reading;
+  // Before leaning on the block before, the block weighted to its harmonics.
+  if (!few_periods) {
+    const AssistedAnalysis tilted = TiltedReading(block, exact, thresholds_);
+    if (tilted.Stage != ReadingStage::kNone) return tilted;
+  }
   // The note of the block before, its period known: heard on through noise.
   if (!few_periods && held_period_ > 0) {
     const AssistedAnalysis held = HoldThroughNoise(block, exact, held_period_, thresholds_);
@@ -560,7 +569,7 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   if (low.Stage == ReadingStage::kNone ||
       2 * over_two.Lag <= kCoreLength / thresholds_.MinPeriods ||
       over_two.HalfClarity >= thresholds_.HalfPeriodClarity)
-    return few_periods ? Unread(exact) : unread();
+    return Unread(exact);
   reading.Stage = ReadingStage::kTwoBlocks;
   reading.StagePeriods = low.StagePeriods;
   reading.Analysis.Frequency = low.Analysis.Frequency;

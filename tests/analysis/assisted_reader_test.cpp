@@ -46,7 +46,7 @@ TEST(AssistedReader, ReadsNotesTooLowForOneBlockOverTwoToTwoCents) {
       ASSERT_TRUE(readings[k].Analysis.Stable) << "block " << k;
       EXPECT_EQ(readings[k].Stage, ReadingStage::kTwoBlocks);
       EXPECT_GE(readings[k].StagePeriods, kMinAssistedPeriods);
-      EXPECT_NEAR(Cents(readings[k].Analysis.Frequency, c.hz), 0, 2) << "block " << k;
+      EXPECT_NEAR(Cents(readings[k].Analysis.Frequency, c.hz), 0, 1) << "block " << k;
     }
   }
 }
@@ -243,6 +243,27 @@ TEST(AssistedReader, LeavesANotesStartUnreadWhileAPartAnOctaveBelowPassesThrough
     for (std::size_t k = 2; k < readings.size(); ++k) {
       ASSERT_TRUE(readings[k].Analysis.Stable) << "block " << k;
       EXPECT_NEAR(Cents(readings[k].Analysis.Frequency, kHz), 0, 5) << "block " << k;
+    }
+  }
+}
+
+TEST(AssistedReader, ReadsANoteOverAnotherRingingOnBelowIt) {
+  // The 2nd and 3rd harmonics of a note 23 semitones below, ringing on under a low string's note
+  // (as under the start of a bass sample): the block repeats poorly at the note's period, or
+  // better at twice it, and alone is left unread. Weighted towards its harmonics it repeats at the
+  // note's period: read there from the second block on.
+  const struct { double hz, ring; } cases[] = {{55, 2000}, {55, 3000}, {82.4, 2000}, {82.4, 3000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hz << " Hz, ringing under at " << c.ring);
+    const Sound note = Tone(
+        c.hz, {{1, 4000}, {2, 3080}, {3, 920}, {4, 1600}, {5, 480}, {6, 1640}, {7, 640}, {8, 480}});
+    const Sound under = Tone(c.hz * std::pow(2.0, -23.0 / 12), {{2, c.ring}, {3, c.ring}});
+    const Sound sound = [&](std::int64_t n) { return note(n) + under(n); };
+    EXPECT_FALSE(AnalyseBlockAssisted(BlockOf(sound, 1)).Analysis.Stable);
+    const std::vector<AssistedAnalysis> readings = ReadStream(sound, 4);
+    for (std::size_t k = 1; k < readings.size(); ++k) {
+      ASSERT_TRUE(readings[k].Analysis.Stable) << "block " << k;
+      EXPECT_NEAR(Cents(readings[k].Analysis.Frequency, c.hz), 0, 1) << "block " << k;
     }
   }
 }
