@@ -424,7 +424,7 @@ void TiltBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& til
 }
 
 AssistedAnalysis TiltedReading(const SampleBlock& block, const BlockAnalysis& exact,
-                               const AssistThresholds& t) {
+                               const AssistThresholds& t, std::int32_t decimation) {
   AssistedAnalysis result;
   result.Analysis = exact;
   result.Analysis.Stable = false;
@@ -454,9 +454,9 @@ AssistedAnalysis TiltedReading(const SampleBlock& block, const BlockAnalysis& ex
       ClimbToPeak(prepared, 2 * peak.Lag, 2 + peak.Lag / 50).Clarity >= peak.Clarity)
     return result;
   if (std::abs(GlideCents(prepared, peak.Lag)) > t.GlideCents) return result;
-  const float frequency = InterpolatedFrequency(prepared, peak.Lag);
+  const float frequency = InterpolatedFrequency(prepared, peak.Lag, decimation);
   if (frequency < kLowestStableFrequency) return result;
-  result.Stage = ReadingStage::kWholeBlock;
+  result.Stage = decimation == 1 ? ReadingStage::kWholeBlock : ReadingStage::kTwoBlocks;
   result.StagePeriods = kCoreLength / peak.Lag;
   result.Period = peak.Lag;
   result.Analysis.Frequency = frequency;
@@ -568,8 +568,20 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   const AssistedAnalysis low = ReadFurther(half, AnalyseBlock(half), thresholds_, 2, over_two);
   if (low.Stage == ReadingStage::kNone ||
       2 * over_two.Lag <= kCoreLength / thresholds_.MinPeriods ||
-      over_two.HalfClarity >= thresholds_.HalfPeriodClarity)
-    return Unread(exact);
+      over_two.HalfClarity >= thresholds_.HalfPeriodClarity) {
+    // The two blocks weighted to their harmonics: a note too low for one block under sound that
+    // spoils the plain measure. Again only a note too low for one block.
+    const AssistedAnalysis tilted = TiltedReading(half, AnalyseBlock(half), thresholds_, 2);
+    if (tilted.Stage == ReadingStage::kNone ||
+        2 * tilted.Period <= kCoreLength / thresholds_.MinPeriods)
+      return Unread(exact);
+    AssistedAnalysis result = tilted;
+    result.Period = 0;
+    result.Analysis = exact;
+    result.Analysis.Frequency = tilted.Analysis.Frequency;
+    result.Analysis.Stable = true;
+    return result;
+  }
   reading.Stage = ReadingStage::kTwoBlocks;
   reading.StagePeriods = low.StagePeriods;
   reading.Analysis.Frequency = low.Analysis.Frequency;

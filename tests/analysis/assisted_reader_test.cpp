@@ -251,8 +251,12 @@ TEST(AssistedReader, ReadsANoteOverAnotherRingingOnBelowIt) {
   // The 2nd and 3rd harmonics of a note 23 semitones below, ringing on under a low string's note
   // (as under the start of a bass sample): the block repeats poorly at the note's period, or
   // better at twice it, and alone is left unread. Weighted towards its harmonics it repeats at the
-  // note's period: read there from the second block on.
-  const struct { double hz, ring; } cases[] = {{55, 2000}, {55, 3000}, {82.4, 2000}, {82.4, 3000}};
+  // note's period: read there from the second block on (over two blocks for a note too low for
+  // one).
+  const struct {
+    double hz, ring;
+  } cases[] = {{30.8677, 2000}, {34.6478, 3000}, {55, 2000},
+               {55, 3000},      {82.4, 2000},    {82.4, 3000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.hz << " Hz, ringing under at " << c.ring);
     const Sound note = Tone(
