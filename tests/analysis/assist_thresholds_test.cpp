@@ -48,7 +48,7 @@ Outcome Judge(const Played& p, const AssistThresholds& t) {
   if (!a.Analysis.Stable) return Outcome::kUnread;
   const float f = a.Analysis.Frequency;
   return Cents(f, p.low_hz) > -p.cents && Cents(f, p.high_hz) < p.cents ? Outcome::kRight
-                                                                        : Outcome::kWrong;
+                                                                           : Outcome::kWrong;
 }
 
 Played Held(double hz, const Partials& partials, int blocks = 1) {
@@ -344,9 +344,7 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
         "a note moved up an octave under noise, held at the old one"},
        {kOne / 4,
         {sounds::FadingUnderPinkNoise(110, StrongSecond(4000), 0.7, 12, 4, 5), 110, 110, 5},
-        kRight,
-        kUnread,
-        "a fading note whose half period repeats fairly well, held at its pitch"}},
+        kRight, kUnread, "a fading note whose half period repeats fairly well, held at its pitch"}},
       {"TiltedClarity",
        &AssistThresholds::TiltedClarity,
        {kOne * 9 / 10, RingingUnder(55, 1000, 1500, 3, 5), kUnread, kWrong,

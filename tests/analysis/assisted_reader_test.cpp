@@ -46,7 +46,7 @@ TEST(AssistedReader, ReadsNotesTooLowForOneBlockOverTwoToTwoCents) {
       ASSERT_TRUE(readings[k].Analysis.Stable) << "block " << k;
       EXPECT_EQ(readings[k].Stage, ReadingStage::kTwoBlocks);
       EXPECT_GE(readings[k].StagePeriods, kMinAssistedPeriods);
-      EXPECT_NEAR(Cents(readings[k].Analysis.Frequency, c.hz), 0, 1) << "block " << k;
+      EXPECT_NEAR(Cents(readings[k].Analysis.Frequency, c.hz), 0, 2) << "block " << k;
     }
   }
 }
