@@ -64,6 +64,13 @@ struct AssistThresholds {
   // half of it), when its share falls to less than 1/HalfFade.
   std::int32_t HalfDoubt = kClarityOne / 10;
   std::int32_t HalfFade = 5;
+  // A block left unread whose sound, weighted towards its harmonics (second differences a
+  // sixteenth of the period apart, +12 dB an octave up to the eighth harmonic), repeats with at
+  // least this clarity at the period the plain measure found or at half of it: what spoilt the
+  // period lies below the fundamental (another string ringing on under a sample's start), not in
+  // the note's harmonics. A low note with a weak fundamental repeats far worse so weighted at half
+  // its period, its odd harmonics then outweighing the rest.
+  std::int32_t TiltedClarity = kClarityOne * 95 / 100;
 };
 
 inline constexpr AssistThresholds kAssistThresholds{};

@@ -18,6 +18,11 @@ constexpr std::int64_t kUnityGain = std::int64_t{1} << kGainShift;
 // order (the gain of a one-pole section with corner f is about 2 pi f / 44100).
 constexpr std::int64_t kCornerGainPeriod = 411775;
 
+// Within the tolerance of a period `other` (0: none).
+bool NearPeriod(std::int32_t lag, std::int32_t other) {
+  return other > 0 && std::abs(lag - other) <= PeriodTolerance(other);
+}
+
 std::int32_t AveragePeriod(std::int32_t first, std::int32_t last, std::int32_t periods) {
   return (last - first) / periods;
 }
@@ -421,16 +426,63 @@ AssistedAnalysis HoldThroughNoise(const SampleBlock& block, const BlockAnalysis&
   return result;
 }
 
+void TiltBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& tilted) {
+  const auto d = static_cast<std::size_t>(std::max(period / 16, 1));
+  for (std::size_t i = 0; i < tilted.size(); ++i) {
+    // Within 4 * 32768: the quarter fits 16 bits.
+    tilted[i] =
+        i < 2 * d
+            ? std::int16_t{0}
+            : static_cast<std::int16_t>((centred[i] - 2 * centred[i - d] + centred[i - 2 * d]) / 4);
+  }
+}
+
+AssistedAnalysis TiltedReading(const SampleBlock& block, const BlockAnalysis& exact,
+                               const AssistThresholds& t, std::int32_t decimation) {
+  AssistedAnalysis result;
+  result.Analysis = exact;
+  result.Analysis.Stable = false;
+  SampleBlock centred;
+  CentreBlock(block, centred);
+  PeriodicityBlock prepared;
+  PreparePeriodicity(centred, prepared, t);
+  if (!SoundFillsCore(prepared) || LevelRisesSteeply(prepared)) return result;
+  const LagClarity plain = SearchPeriod(prepared);
+  if (plain.Lag < kShortestPeriod) return result;
+  SampleBlock tilted;
+  TiltBlock(centred, plain.Lag, tilted);
+  PreparePeriodicity(tilted, prepared, t);
+  const LagClarity peak = SearchPeriod(prepared);
+  // The period the plain measure found, or its half: the tilt chooses between the two only.
+  if (!NearPeriod(peak.Lag, plain.Lag) && !NearPeriod(2 * peak.Lag, plain.Lag)) return result;
+  if (peak.Lag < kShortestPeriod || peak.Lag > kCoreLength / t.MinPeriods) return result;
+  if (peak.Clarity < t.TiltedClarity) return result;
+  for (std::int32_t part = 2; part <= 8 && peak.Lag / part >= kShortestPeriod; ++part) {
+    const std::int32_t lag = peak.Lag / part;
+    if (peak.Clarity - ClimbToPeak(prepared, lag, 2 + lag / 50).Clarity < t.HeldPartGap)
+      return result;
+  }
+  // Nor does twice it repeat as well: what repeats only every second period (a part an octave
+  // below, its odd harmonics reaching up among the note's) is not below the fundamental alone.
+  if (2 * peak.Lag <= kLongestLag &&
+      ClimbToPeak(prepared, 2 * peak.Lag, 2 + peak.Lag / 50).Clarity >= peak.Clarity)
+    return result;
+  if (std::abs(GlideCents(prepared, peak.Lag)) > t.GlideCents) return result;
+  const float frequency = InterpolatedFrequency(prepared, peak.Lag, decimation);
+  if (frequency < kLowestStableFrequency) return result;
+  result.Stage = decimation == 1 ? ReadingStage::kWholeBlock : ReadingStage::kTwoBlocks;
+  result.StagePeriods = kCoreLength / peak.Lag;
+  result.Period = peak.Lag;
+  result.Analysis.Frequency = frequency;
+  result.Analysis.Stable = true;
+  return result;
+}
+
 AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block) {
   return AssistAnalysis(block, AnalyseBlock(block));
 }
 
 namespace {
-
-// Within the tolerance of a period `other` (0: none).
-bool NearPeriod(std::int32_t lag, std::int32_t other) {
-  return other > 0 && std::abs(lag - other) <= PeriodTolerance(other);
-}
 
 // Half the period read repeats nearly as well: the sound holds a part an octave below the rest. A
 // struck sample's start may carry one that is gone a block or two later, the reading an octave
@@ -487,8 +539,18 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   if (reading.Stage == ReadingStage::kExact)
     lag = AveragePeriod(exact.FirstCrossing, exact.LastCrossing, std::max(exact.Periods, 1));
   const bool fading = has_before_ && exact.LevelCore < level_before_;
+  const std::int64_t level = exact.LevelCore;
+  const bool rising =
+      has_before_ && level * level > thresholds_.AttackRise * level_before_ * level_before_;
+  // Left unread after a block before, the level not rising steeply: perhaps sound under the note
+  // spoilt the plain measure. Weighted to its harmonics, the block finds its period alone.
+  auto tilted_or_unread = [&] {
+    if (!has_before_ || rising) return Unread(exact);
+    const AssistedAnalysis tilted = TiltedReading(block, exact, thresholds_);
+    return tilted.Stage != ReadingStage::kNone ? tilted : Unread(exact);
+  };
   if (reading.Assisted() && SubOctavePassing(read, lag_before_, fading, thresholds_))
-    return Unread(exact);
+    return tilted_or_unread();
   // An exact reading on fewer periods than an assisted one needs: a low note, checked over two
   // blocks below. Without a block before there is nothing to check it against, and one or two
   // even gaps are what a rumble's crossings give by chance: unread.
@@ -498,9 +560,13 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   if (reading.Stage == ReadingStage::kExact && !few_periods) return reading;
   // The level rising steeply from the block before: the note starts, and its pitch has not
   // settled.
-  const std::int64_t level = exact.LevelCore;
-  if (level * level > thresholds_.AttackRise * level_before_ * level_before_) return Unread(exact);
+  if (rising) return Unread(exact);
   if (reading.Stage != ReadingStage::kNone && !few_periods) return reading;
+  // Before leaning on the block before, the block weighted to its harmonics.
+  if (!few_periods) {
+    const AssistedAnalysis tilted = TiltedReading(block, exact, thresholds_);
+    if (tilted.Stage != ReadingStage::kNone) return tilted;
+  }
   // The note of the block before, its period known: heard on through noise.
   if (!few_periods && held_period_ > 0) {
     const AssistedAnalysis held = HoldThroughNoise(block, exact, held_period_, thresholds_);
@@ -516,8 +582,20 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   const AssistedAnalysis low = ReadFurther(half, AnalyseBlock(half), thresholds_, 2, over_two);
   if (low.Stage == ReadingStage::kNone ||
       2 * over_two.Lag <= kCoreLength / thresholds_.MinPeriods ||
-      over_two.HalfClarity >= thresholds_.HalfPeriodClarity)
-    return Unread(exact);
+      over_two.HalfClarity >= thresholds_.HalfPeriodClarity) {
+    // The two blocks weighted to their harmonics: a note too low for one block under sound that
+    // spoils the plain measure. Again only a note too low for one block.
+    const AssistedAnalysis tilted = TiltedReading(half, AnalyseBlock(half), thresholds_, 2);
+    if (tilted.Stage == ReadingStage::kNone ||
+        2 * tilted.Period <= kCoreLength / thresholds_.MinPeriods)
+      return Unread(exact);
+    AssistedAnalysis result = tilted;
+    result.Period = 0;
+    result.Analysis = exact;
+    result.Analysis.Frequency = tilted.Analysis.Frequency;
+    result.Analysis.Stable = true;
+    return result;
+  }
   reading.Stage = ReadingStage::kTwoBlocks;
   reading.StagePeriods = low.StagePeriods;
   reading.Analysis.Frequency = low.Analysis.Frequency;

@@ -90,6 +90,19 @@ class AssistedReader {
 AssistedAnalysis HoldThroughNoise(const SampleBlock& block, const BlockAnalysis& exact,
                                   std::int32_t period,
                                   const AssistThresholds& thresholds = kAssistThresholds);
+// The block read weighted towards its harmonics: the plain whole-block search finds a period (or
+// twice one); the centred block's second differences a sixteenth of it apart (TiltBlock) repeat
+// at that period, or at its half, with TiltedClarity or more, no part of it nearly as well, its
+// pitch not gliding, the core filled and the level not rising steeply. Sound below the
+// fundamental that does not belong to the note (another string ringing on) spoils the plain
+// measure but weighs little so. `decimation`: the block holds every that many'th sample of 44100
+// a second (two blocks at half the rate: the stage kTwoBlocks); Period is in its samples.
+AssistedAnalysis TiltedReading(const SampleBlock& block, const BlockAnalysis& exact,
+                               const AssistThresholds& thresholds = kAssistThresholds,
+                               std::int32_t decimation = 1);
+// (x[i] - 2 x[i - d] + x[i - 2d]) / 4 with d a sixteenth of `period` (at least 1), 0 for the
+// first 2d samples: +12 dB an octave up to eight times the frequency of one period.
+void TiltBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& tilted);
 // The block less the integer mean of its core window, halved when that would not fit 16 bits.
 void CentreBlock(const SampleBlock& block, SampleBlock& centred);
 // Three one-pole low-pass sections (18 dB an octave) with their corner at the frequency of one

@@ -39,6 +39,7 @@ constexpr Field kFields[] = {
     {"HalfFade", &AssistThresholds::HalfFade},
     {"HeldClarity", &AssistThresholds::HeldClarity},
     {"HeldPartGap", &AssistThresholds::HeldPartGap},
+    {"TiltedClarity", &AssistThresholds::TiltedClarity},
 };
 
 bool SetThreshold(const char* argument, AssistThresholds& thresholds) {

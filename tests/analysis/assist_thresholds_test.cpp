@@ -166,6 +166,17 @@ Played OctaveBelowStopping(double hz, double part, int stop) {
   return {s, hz, hz, 3};
 }
 
+// A low string's note (its 2nd harmonic near the fundamental, the 4th and 6th strong) with the 2nd
+// and 3rd harmonics of a note 23 semitones below ringing on at `ring`, under white noise: what
+// repeats at neither period lies below the fundamental. The third block judged, within `cents`.
+Played RingingUnder(double hz, double ring, int noise, std::uint32_t seed, double cents = 50) {
+  const Sound note = Tone(
+      hz, {{1, 4000}, {2, 3080}, {3, 920}, {4, 1600}, {5, 480}, {6, 1640}, {7, 640}, {8, 480}});
+  const Sound under = Tone(hz * std::pow(2.0, -23.0 / 12), {{2, ring}, {3, ring}});
+  const Sound both = [=](std::int64_t n) { return note(n) + under(n); };
+  return {WithWhiteNoise(both, noise, seed), hz, hz, 3, cents};
+}
+
 Played InPinkNoise(double hz, const Partials& partials, int amplitude, std::uint32_t seed) {
   return {WithHeldPinkNoise(Tone(hz, partials), amplitude, seed), hz, hz, 1};
 }
@@ -348,9 +359,14 @@ TEST(AssistThresholds, EachSitsWhereALooserAndAStricterValueBothDoHarm) {
         "a note moved up an octave under noise, held at the old one"},
        {kOne / 4,
         {sounds::FadingUnderPinkNoise(110, StrongSecond(4000), 0.7, 12, 4, 5), 110, 110, 5},
-        kRight,
-        kUnread,
-        "a fading note whose half period repeats fairly well, held at its pitch"}},
+        kRight, kUnread, "a fading note whose half period repeats fairly well, held at its pitch"}},
+      {"TiltedClarity",
+       &AssistThresholds::TiltedClarity,
+       {kOne * 9 / 10, RingingUnder(55, 1000, 1500, 3, 5), kUnread, kWrong,
+        "weighted to its harmonics, the noise still spoils the period: read 6 cents off"},
+       {kOne * 975 / 1000, RingingUnder(82.4, 2000, 1000, 1), kRight, kUnread,
+        "a low E over another string ringing on, in faint noise: weighted to its harmonics, it "
+        "repeats with 0.96"}},
   };
   for (const Pin& p : pins) {
     for (const Side* side : {&p.below, &p.above}) {

@@ -306,4 +306,29 @@ TEST(AssistedReader, LeavesANotesStartUnreadWhileAPartAnOctaveBelowPassesThrough
   }
 }
 
+TEST(AssistedReader, ReadsANoteOverAnotherRingingOnBelowIt) {
+  // The 2nd and 3rd harmonics of a note 23 semitones below, ringing on under a low string's note
+  // (as under the start of a bass sample): the block repeats poorly at the note's period, or
+  // better at twice it, and alone is left unread. Weighted towards its harmonics it repeats at the
+  // note's period: read there from the second block on (over two blocks for a note too low for
+  // one).
+  const struct {
+    double hz, ring;
+  } cases[] = {{30.8677, 2000}, {34.6478, 3000}, {55, 2000},
+               {55, 3000},      {82.4, 2000},    {82.4, 3000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hz << " Hz, ringing under at " << c.ring);
+    const Sound note = Tone(
+        c.hz, {{1, 4000}, {2, 3080}, {3, 920}, {4, 1600}, {5, 480}, {6, 1640}, {7, 640}, {8, 480}});
+    const Sound under = Tone(c.hz * std::pow(2.0, -23.0 / 12), {{2, c.ring}, {3, c.ring}});
+    const Sound sound = [&](std::int64_t n) { return note(n) + under(n); };
+    EXPECT_FALSE(AnalyseBlockAssisted(BlockOf(sound, 1)).Analysis.Stable);
+    const std::vector<AssistedAnalysis> readings = ReadStream(sound, 4);
+    for (std::size_t k = 1; k < readings.size(); ++k) {
+      ASSERT_TRUE(readings[k].Analysis.Stable) << "block " << k;
+      EXPECT_NEAR(Cents(readings[k].Analysis.Frequency, c.hz), 0, 1) << "block " << k;
+    }
+  }
+}
+
 }  // namespace

@@ -268,6 +268,42 @@ TEST(SameReadings, AssistedReadingsOfATableOfSignalsHaveOneFingerprint) {
     EXPECT_TRUE(stages.count(stage)) << static_cast<int>(stage);
 }
 
+// Notes over a sound ringing on below them (the rumble, at 0.53 and 0.79 of the fundamental),
+// which the block weighted to its harmonics reads, and some of the table above.
+const IntegerTone kTiltedTable[] = {
+    {55000, {4000, 3080, 920, 1600, 480, 1640}, {0, 900, 3600, 8100, 1400, 2500},
+     0, 0, 8000, 0, kBlockLength, 3000, 29060},
+    {82400, {4000, 3080, 920, 1600, 480, 1640}, {0, 1000, 2000, 3000, 4000, 5000},
+     0, 0, 8000, 0, kBlockLength, 4000, 65300},
+    {146830, {4000, 3080, 920, 1600, 480, 1640}, {0, 1000, 2000, 3000, 4000, 5000},
+     0, 0, 8000, 0, kBlockLength, 3000, 77600, 0, 1500},
+    kAssistedTable[4], kAssistedTable[9], kAssistedTable[15], kAssistedTable[25],
+};
+
+// Fingerprint of the tilted readings of that table.
+constexpr std::uint64_t kTiltedFingerprint = 4001132938521134437u;
+
+TEST(SameReadings, TiltedReadingsOfATableOfSignalsHaveOneFingerprint) {
+  Fingerprint print;
+  std::string listing;
+  int row = 0, read = 0;
+  for (const IntegerTone& tone : kTiltedTable) {
+    const SampleBlock block = RenderInteger(tone);
+    const AssistedAnalysis reading = TiltedReading(block, AnalyseBlock(block));
+    read += reading.Analysis.Stable;
+    print.Add(static_cast<std::uint32_t>(reading.Stage) << 8 |
+              static_cast<std::uint32_t>(reading.Analysis.Stable));
+    print.Add(std::bit_cast<std::uint32_t>(reading.Analysis.Frequency));
+    char line[80];
+    std::snprintf(line, sizeof line, "row %2d: stage %d, %s, %a Hz\n", row++,
+                  static_cast<int>(reading.Stage), reading.Analysis.Stable ? "steady" : "unsteady",
+                  static_cast<double>(reading.Analysis.Frequency));
+    listing += line;
+  }
+  EXPECT_EQ(print.value, kTiltedFingerprint) << listing;
+  EXPECT_GE(read, 2) << listing;  // or the fingerprint proves little
+}
+
 #if SONIMET_HAVE_X87_REFERENCE
 TEST(SameReadings, FrequencyOfEveryReachablePairMatchesX87) {
   int pairs = 0;
