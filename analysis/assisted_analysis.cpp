@@ -297,17 +297,21 @@ struct PeriodRead {
   std::int32_t Clarity = 0;
   std::int32_t HalfClarity = 0;
   CoreHalvesClarity HalfInHalves;
+  // The plain whole-block search's own result, before any step chose among its multiples; Lag 0
+  // when the levels alone refused the block.
+  LagClarity Searched;
 };
 
+// `prepared`: where the centred block is prepared for the measure, for the steps after to use.
 AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exact,
-                             const AssistThresholds& t, std::int32_t decimation, PeriodRead& read) {
+                             const AssistThresholds& t, std::int32_t decimation, PeriodRead& read,
+                             PeriodicityBlock& prepared) {
   AssistedAnalysis result;
   result.Analysis = exact;
   SampleBlock centred;
   CentreBlock(block, centred);
   // Sound that does not fill the core, or rises steeply through it, is never read: known from
   // the levels alone, before any step looks for a period.
-  PeriodicityBlock prepared;
   PreparePeriodicity(centred, prepared, t);
   if (!SoundFillsCore(prepared) || LevelRisesSteeply(prepared)) return result;
   const BlockAnalysis coarse = centred == block ? exact : AnalyseBlock(centred);
@@ -318,6 +322,7 @@ AssistedAnalysis ReadFurther(const SampleBlock& block, const BlockAnalysis& exac
   // fundamental. The search does not look below 32 samples; a crossing step may have read a
   // harmonic, from which its multiples up to the fourth do not always reach the fundamental.
   LagClarity peak = SearchPeriod(prepared);
+  read.Searched = peak;
   if (found.Stage != ReadingStage::kNone) {
     const std::int32_t rough = (2 * found.Span + found.Periods) / (2 * found.Periods);
     peak = ShorterFundamental(
@@ -364,7 +369,8 @@ void HalfRate(const SampleBlock& before, const SampleBlock& block, SampleBlock& 
 
 // AssistAnalysis, telling besides the period read.
 AssistedAnalysis AssistWithPeriod(const SampleBlock& block, const BlockAnalysis& exact,
-                                  const AssistThresholds& thresholds, PeriodRead& read) {
+                                  const AssistThresholds& thresholds, PeriodRead& read,
+                                  PeriodicityBlock& prepared) {
   if (exact.Stable) {
     AssistedAnalysis result;
     result.Analysis = exact;
@@ -374,7 +380,7 @@ AssistedAnalysis AssistWithPeriod(const SampleBlock& block, const BlockAnalysis&
       result.Period = AveragePeriod(exact.FirstCrossing, exact.LastCrossing, exact.Periods);
     return result;
   }
-  return ReadFurther(block, exact, thresholds, 1, read);
+  return ReadFurther(block, exact, thresholds, 1, read, prepared);
 }
 
 }  // namespace
@@ -382,19 +388,19 @@ AssistedAnalysis AssistWithPeriod(const SampleBlock& block, const BlockAnalysis&
 AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& exact,
                                 const AssistThresholds& thresholds) {
   PeriodRead read;
-  return AssistWithPeriod(block, exact, thresholds, read);
+  PeriodicityBlock prepared;
+  return AssistWithPeriod(block, exact, thresholds, read, prepared);
 }
 
-AssistedAnalysis HoldThroughNoise(const SampleBlock& block, const BlockAnalysis& exact,
-                                  std::int32_t period, const AssistThresholds& t) {
+namespace {
+
+// The hold, on the centred block already prepared for the measure.
+AssistedAnalysis HoldFrom(const PeriodicityBlock& prepared, const BlockAnalysis& exact,
+                          std::int32_t period, const AssistThresholds& t) {
   AssistedAnalysis result;
   result.Analysis = exact;
   result.Analysis.Stable = false;
   if (period < kShortestPeriod || period > kCoreLength / t.MinPeriods) return result;
-  SampleBlock centred;
-  CentreBlock(block, centred);
-  PeriodicityBlock prepared;
-  PreparePeriodicity(centred, prepared, t);
   if (!SoundFillsCore(prepared) || LevelRisesSteeply(prepared)) return result;
   // Within about 20 cents: a note held moves little from block to block.
   const std::int32_t reach = 2 + period / 100;
@@ -426,6 +432,17 @@ AssistedAnalysis HoldThroughNoise(const SampleBlock& block, const BlockAnalysis&
   return result;
 }
 
+}  // namespace
+
+AssistedAnalysis HoldThroughNoise(const SampleBlock& block, const BlockAnalysis& exact,
+                                  std::int32_t period, const AssistThresholds& t) {
+  SampleBlock centred;
+  CentreBlock(block, centred);
+  PeriodicityBlock prepared;
+  PreparePeriodicity(centred, prepared, t);
+  return HoldFrom(prepared, exact, period, t);
+}
+
 void TiltBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& tilted) {
   const auto d = static_cast<std::size_t>(std::max(period / 16, 1));
   for (std::size_t i = 0; i < tilted.size(); ++i) {
@@ -437,20 +454,21 @@ void TiltBlock(const SampleBlock& centred, std::int32_t period, SampleBlock& til
   }
 }
 
-AssistedAnalysis TiltedReading(const SampleBlock& block, const BlockAnalysis& exact,
-                               const AssistThresholds& t, std::int32_t decimation) {
+namespace {
+
+// The tilted reading, the plain search's result on the block already known (Lag 0: the levels
+// alone refused it).
+AssistedAnalysis TiltedFrom(const SampleBlock& block, const BlockAnalysis& exact, LagClarity plain,
+                            const AssistThresholds& t, std::int32_t decimation) {
   AssistedAnalysis result;
   result.Analysis = exact;
   result.Analysis.Stable = false;
+  if (plain.Lag < kShortestPeriod) return result;
   SampleBlock centred;
   CentreBlock(block, centred);
-  PeriodicityBlock prepared;
-  PreparePeriodicity(centred, prepared, t);
-  if (!SoundFillsCore(prepared) || LevelRisesSteeply(prepared)) return result;
-  const LagClarity plain = SearchPeriod(prepared);
-  if (plain.Lag < kShortestPeriod) return result;
   SampleBlock tilted;
   TiltBlock(centred, plain.Lag, tilted);
+  PeriodicityBlock prepared;
   PreparePeriodicity(tilted, prepared, t);
   const LagClarity peak = SearchPeriod(prepared);
   // The period the plain measure found, or its half: the tilt chooses between the two only.
@@ -476,6 +494,18 @@ AssistedAnalysis TiltedReading(const SampleBlock& block, const BlockAnalysis& ex
   result.Analysis.Frequency = frequency;
   result.Analysis.Stable = true;
   return result;
+}
+
+}  // namespace
+
+AssistedAnalysis TiltedReading(const SampleBlock& block, const BlockAnalysis& exact,
+                               const AssistThresholds& t, std::int32_t decimation) {
+  SampleBlock centred;
+  CentreBlock(block, centred);
+  PeriodicityBlock prepared;
+  PreparePeriodicity(centred, prepared, t);
+  const bool refused = !SoundFillsCore(prepared) || LevelRisesSteeply(prepared);
+  return TiltedFrom(block, exact, refused ? LagClarity{} : SearchPeriod(prepared), t, decimation);
 }
 
 AssistedAnalysis AnalyseBlockAssisted(const SampleBlock& block) {
@@ -532,7 +562,8 @@ AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnaly
 AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnalysis& exact,
                                        std::int32_t& lag) const {
   PeriodRead read;
-  AssistedAnalysis reading = AssistWithPeriod(block, exact, thresholds_, read);
+  PeriodicityBlock prepared;
+  AssistedAnalysis reading = AssistWithPeriod(block, exact, thresholds_, read, prepared);
   // The period this block repeats at, whether or not it is read: the whole-block measure's, or
   // the exact method's average period.
   lag = read.Lag;
@@ -546,7 +577,7 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   // spoilt the plain measure. Weighted to its harmonics, the block finds its period alone.
   auto tilted_or_unread = [&] {
     if (!has_before_ || rising) return Unread(exact);
-    const AssistedAnalysis tilted = TiltedReading(block, exact, thresholds_);
+    const AssistedAnalysis tilted = TiltedFrom(block, exact, read.Searched, thresholds_, 1);
     return tilted.Stage != ReadingStage::kNone ? tilted : Unread(exact);
   };
   if (reading.Assisted() && SubOctavePassing(read, lag_before_, fading, thresholds_))
@@ -564,12 +595,12 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   if (reading.Stage != ReadingStage::kNone && !few_periods) return reading;
   // Before leaning on the block before, the block weighted to its harmonics.
   if (!few_periods) {
-    const AssistedAnalysis tilted = TiltedReading(block, exact, thresholds_);
+    const AssistedAnalysis tilted = TiltedFrom(block, exact, read.Searched, thresholds_, 1);
     if (tilted.Stage != ReadingStage::kNone) return tilted;
   }
   // The note of the block before, its period known: heard on through noise.
   if (!few_periods && held_period_ > 0) {
-    const AssistedAnalysis held = HoldThroughNoise(block, exact, held_period_, thresholds_);
+    const AssistedAnalysis held = HoldFrom(prepared, exact, held_period_, thresholds_);
     if (held.Stage == ReadingStage::kHeld) return held;
   }
   // Too few periods in one block: the two last blocks at half the rate. Only a note too low for
@@ -579,13 +610,15 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
   SampleBlock half;
   HalfRate(before_, block, half);
   PeriodRead over_two;
-  const AssistedAnalysis low = ReadFurther(half, AnalyseBlock(half), thresholds_, 2, over_two);
+  const BlockAnalysis half_exact = AnalyseBlock(half);
+  const AssistedAnalysis low = ReadFurther(half, half_exact, thresholds_, 2, over_two, prepared);
   if (low.Stage == ReadingStage::kNone ||
       2 * over_two.Lag <= kCoreLength / thresholds_.MinPeriods ||
       over_two.HalfClarity >= thresholds_.HalfPeriodClarity) {
     // The two blocks weighted to their harmonics: a note too low for one block under sound that
     // spoils the plain measure. Again only a note too low for one block.
-    const AssistedAnalysis tilted = TiltedReading(half, AnalyseBlock(half), thresholds_, 2);
+    const AssistedAnalysis tilted =
+        TiltedFrom(half, half_exact, over_two.Searched, thresholds_, 2);
     if (tilted.Stage == ReadingStage::kNone ||
         2 * tilted.Period <= kCoreLength / thresholds_.MinPeriods)
       return Unread(exact);
