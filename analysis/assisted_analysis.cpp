@@ -394,6 +394,22 @@ AssistedAnalysis AssistAnalysis(const SampleBlock& block, const BlockAnalysis& e
 
 namespace {
 
+// The reading at `lag` of the prepared block when its pitch does not glide through the core:
+// `result` with the stage, periods and frequency set; else `result` as it is, unread.
+AssistedAnalysis ReadAtPeak(const PeriodicityBlock& prepared, std::int32_t lag, ReadingStage stage,
+                            const AssistThresholds& t, std::int32_t decimation,
+                            AssistedAnalysis result) {
+  if (std::abs(GlideCents(prepared, lag)) > t.GlideCents) return result;
+  const float frequency = InterpolatedFrequency(prepared, lag, decimation);
+  if (frequency < kLowestStableFrequency) return result;
+  result.Stage = stage;
+  result.StagePeriods = kCoreLength / lag;
+  result.Period = lag;
+  result.Analysis.Frequency = frequency;
+  result.Analysis.Stable = true;
+  return result;
+}
+
 // The hold, on the centred block already prepared for the measure.
 AssistedAnalysis HoldFrom(const PeriodicityBlock& prepared, const BlockAnalysis& exact,
                           std::int32_t period, const AssistThresholds& t) {
@@ -421,15 +437,7 @@ AssistedAnalysis HoldFrom(const PeriodicityBlock& prepared, const BlockAnalysis&
       ClimbToPeak(prepared, 2 * peak.Lag, 2 + peak.Lag / 50).Clarity - peak.Clarity >=
           t.HeldPartGap)
     return result;
-  if (std::abs(GlideCents(prepared, peak.Lag)) > t.GlideCents) return result;
-  const float frequency = InterpolatedFrequency(prepared, peak.Lag);
-  if (frequency < kLowestStableFrequency) return result;
-  result.Stage = ReadingStage::kHeld;
-  result.StagePeriods = kCoreLength / peak.Lag;
-  result.Period = peak.Lag;
-  result.Analysis.Frequency = frequency;
-  result.Analysis.Stable = true;
-  return result;
+  return ReadAtPeak(prepared, peak.Lag, ReadingStage::kHeld, t, 1, result);
 }
 
 }  // namespace
@@ -485,15 +493,9 @@ AssistedAnalysis TiltedFrom(const SampleBlock& block, const BlockAnalysis& exact
   if (2 * peak.Lag <= kLongestLag &&
       ClimbToPeak(prepared, 2 * peak.Lag, 2 + peak.Lag / 50).Clarity >= peak.Clarity)
     return result;
-  if (std::abs(GlideCents(prepared, peak.Lag)) > t.GlideCents) return result;
-  const float frequency = InterpolatedFrequency(prepared, peak.Lag, decimation);
-  if (frequency < kLowestStableFrequency) return result;
-  result.Stage = decimation == 1 ? ReadingStage::kWholeBlock : ReadingStage::kTwoBlocks;
-  result.StagePeriods = kCoreLength / peak.Lag;
-  result.Period = peak.Lag;
-  result.Analysis.Frequency = frequency;
-  result.Analysis.Stable = true;
-  return result;
+  return ReadAtPeak(prepared, peak.Lag,
+                    decimation == 1 ? ReadingStage::kWholeBlock : ReadingStage::kTwoBlocks, t,
+                    decimation, result);
 }
 
 }  // namespace
@@ -617,8 +619,7 @@ AssistedAnalysis AssistedReader::Judge(const SampleBlock& block, const BlockAnal
       over_two.HalfClarity >= thresholds_.HalfPeriodClarity) {
     // The two blocks weighted to their harmonics: a note too low for one block under sound that
     // spoils the plain measure. Again only a note too low for one block.
-    const AssistedAnalysis tilted =
-        TiltedFrom(half, half_exact, over_two.Searched, thresholds_, 2);
+    const AssistedAnalysis tilted = TiltedFrom(half, half_exact, over_two.Searched, thresholds_, 2);
     if (tilted.Stage == ReadingStage::kNone ||
         2 * tilted.Period <= kCoreLength / thresholds_.MinPeriods)
       return Unread(exact);

@@ -242,30 +242,44 @@ const IntegerTone kAssistedTable[] = {
 // Fingerprint of the table's assisted readings: stage, steadiness and the frequency's bits.
 constexpr std::uint64_t kAssistedFingerprint = 17074588145507183405u;
 
-TEST(SameReadings, AssistedReadingsOfATableOfSignalsHaveOneFingerprint) {
+// The readings of a table of tones: their fingerprint, each listed (on a mismatch, so that two
+// CPUs' logs show where they part), the stages met and how many were read.
+struct TableReadings {
   Fingerprint print;
-  std::set<ReadingStage> stages;
   std::string listing;
+  std::set<ReadingStage> stages;
+  int read = 0;
+};
+
+template <typename Table, typename Read>
+TableReadings ReadTable(const Table& table, Read read_block) {
+  TableReadings r;
   int row = 0;
-  for (const IntegerTone& tone : kAssistedTable) {
-    const AssistedAnalysis reading = AnalyseBlockAssisted(RenderInteger(tone));
-    stages.insert(reading.Stage);
-    print.Add(static_cast<std::uint32_t>(reading.Stage) << 8 |
-              static_cast<std::uint32_t>(reading.Analysis.Stable));
-    print.Add(std::bit_cast<std::uint32_t>(reading.Analysis.Frequency));
+  for (const IntegerTone& tone : table) {
+    const AssistedAnalysis reading = read_block(RenderInteger(tone));
+    r.stages.insert(reading.Stage);
+    r.read += reading.Analysis.Stable;
+    r.print.Add(static_cast<std::uint32_t>(reading.Stage) << 8 |
+                static_cast<std::uint32_t>(reading.Analysis.Stable));
+    r.print.Add(std::bit_cast<std::uint32_t>(reading.Analysis.Frequency));
     char line[80];
     std::snprintf(line, sizeof line, "row %2d: stage %d, %s, %a Hz\n", row++,
                   static_cast<int>(reading.Stage), reading.Analysis.Stable ? "steady" : "unsteady",
                   static_cast<double>(reading.Analysis.Frequency));
-    listing += line;
+    r.listing += line;
   }
-  // On a mismatch every reading is listed, so that two CPUs' logs show where they part.
-  EXPECT_EQ(print.value, kAssistedFingerprint) << listing;
+  return r;
+}
+
+TEST(SameReadings, AssistedReadingsOfATableOfSignalsHaveOneFingerprint) {
+  const TableReadings r =
+      ReadTable(kAssistedTable, [](const SampleBlock& b) { return AnalyseBlockAssisted(b); });
+  EXPECT_EQ(r.print.value, kAssistedFingerprint) << r.listing;
   // The table covers every step, or the fingerprint proves less than it says.
   for (const ReadingStage stage :
        {ReadingStage::kNone, ReadingStage::kExact, ReadingStage::kCentred, ReadingStage::kLowPass,
         ReadingStage::kPairedGaps, ReadingStage::kEvenStretch, ReadingStage::kWholeBlock})
-    EXPECT_TRUE(stages.count(stage)) << static_cast<int>(stage);
+    EXPECT_TRUE(r.stages.count(stage)) << static_cast<int>(stage);
 }
 
 // Notes over a sound ringing on below them (the rumble, at 0.53 and 0.79 of the fundamental),
@@ -284,24 +298,10 @@ const IntegerTone kTiltedTable[] = {
 constexpr std::uint64_t kTiltedFingerprint = 4001132938521134437u;
 
 TEST(SameReadings, TiltedReadingsOfATableOfSignalsHaveOneFingerprint) {
-  Fingerprint print;
-  std::string listing;
-  int row = 0, read = 0;
-  for (const IntegerTone& tone : kTiltedTable) {
-    const SampleBlock block = RenderInteger(tone);
-    const AssistedAnalysis reading = TiltedReading(block, AnalyseBlock(block));
-    read += reading.Analysis.Stable;
-    print.Add(static_cast<std::uint32_t>(reading.Stage) << 8 |
-              static_cast<std::uint32_t>(reading.Analysis.Stable));
-    print.Add(std::bit_cast<std::uint32_t>(reading.Analysis.Frequency));
-    char line[80];
-    std::snprintf(line, sizeof line, "row %2d: stage %d, %s, %a Hz\n", row++,
-                  static_cast<int>(reading.Stage), reading.Analysis.Stable ? "steady" : "unsteady",
-                  static_cast<double>(reading.Analysis.Frequency));
-    listing += line;
-  }
-  EXPECT_EQ(print.value, kTiltedFingerprint) << listing;
-  EXPECT_GE(read, 2) << listing;  // or the fingerprint proves little
+  const TableReadings r = ReadTable(
+      kTiltedTable, [](const SampleBlock& b) { return TiltedReading(b, AnalyseBlock(b)); });
+  EXPECT_EQ(r.print.value, kTiltedFingerprint) << r.listing;
+  EXPECT_GE(r.read, 2) << r.listing;  // or the fingerprint proves little
 }
 
 #if SONIMET_HAVE_X87_REFERENCE
