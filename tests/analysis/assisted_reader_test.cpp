@@ -239,8 +239,10 @@ TEST(AssistedReader, HoldsAFadingNoteThroughNoiseAtItsPitchAndLetsItGoWhenItStop
     SCOPED_TRACE(c.name);
     int held = 0, read = 0, read_unheld = 0;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-      const Sound s = FadingUnderPinkNoise(c.hz, c.partials, 0.7, 12, seed, kBlocks, kStop);
-      const std::vector<AssistedAnalysis> readings = ReadStream(s, kBlocks);
+      // Rendered once, read with and without holding.
+      const std::vector<SampleBlock> blocks = sounds::BlocksOf(
+          FadingUnderPinkNoise(c.hz, c.partials, 0.7, 12, seed, kBlocks, kStop), kBlocks);
+      const std::vector<AssistedAnalysis> readings = sounds::ReadBlocks(blocks);
       for (int k = 0; k < kBlocks; ++k) {
         const AssistedAnalysis& a = readings[static_cast<std::size_t>(k)];
         if (!a.Analysis.Stable) continue;
@@ -250,7 +252,7 @@ TEST(AssistedReader, HoldsAFadingNoteThroughNoiseAtItsPitchAndLetsItGoWhenItStop
         ++held;
         EXPECT_NEAR(Cents(a.Analysis.Frequency, c.hz), 0, 25) << "seed " << seed << " block " << k;
       }
-      for (const AssistedAnalysis& a : ReadStream(s, kBlocks, never_held))
+      for (const AssistedAnalysis& a : sounds::ReadBlocks(blocks, never_held))
         read_unheld += a.Analysis.Stable;
     }
     EXPECT_GT(held, 0);

@@ -156,16 +156,26 @@ inline Sound FadingUnderPinkNoise(double hz, const std::vector<std::pair<int, do
 
 inline double Cents(float reading, double hz) { return 1200 * std::log2(reading / hz); }
 
-// The readings of blocks 0 .. count-1 of a sound, read in turn.
-inline std::vector<AssistedAnalysis> ReadStream(const Sound& sound, int count,
+// Blocks 0 .. count-1 of a sound.
+inline std::vector<SampleBlock> BlocksOf(const Sound& sound, int count) {
+  std::vector<SampleBlock> blocks;
+  for (int k = 0; k < count; ++k) blocks.push_back(BlockOf(sound, k));
+  return blocks;
+}
+
+// The readings of blocks read in turn.
+inline std::vector<AssistedAnalysis> ReadBlocks(const std::vector<SampleBlock>& blocks,
                                                 const AssistThresholds& t = kAssistThresholds) {
   AssistedReader reader(t);
   std::vector<AssistedAnalysis> readings;
-  for (int k = 0; k < count; ++k) {
-    const SampleBlock b = BlockOf(sound, k);
-    readings.push_back(reader.Read(b, AnalyseBlock(b)));
-  }
+  for (const SampleBlock& b : blocks) readings.push_back(reader.Read(b, AnalyseBlock(b)));
   return readings;
+}
+
+// The readings of blocks 0 .. count-1 of a sound, read in turn.
+inline std::vector<AssistedAnalysis> ReadStream(const Sound& sound, int count,
+                                                const AssistThresholds& t = kAssistThresholds) {
+  return ReadBlocks(BlocksOf(sound, count), t);
 }
 
 }  // namespace sounds
