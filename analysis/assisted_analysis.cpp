@@ -547,15 +547,13 @@ AssistedAnalysis AssistedReader::Read(const SampleBlock& block, const BlockAnaly
   before_ = block;
   level_before_ = exact.LevelCore;
   lag_before_ = lag;
-  // A note is held through noise once two blocks running read it at one period (or it is held
-  // already): the first reading of a note may still be its attack, or the last one's release.
+  // A note is held through noise once two blocks running read it at one period (a held reading
+  // among them): the first reading of a note may still be its attack, or the last one's release.
   const std::int32_t period = reading.Analysis.Stable ? reading.Period : 0;
-  held_period_ =
-      period > 0 &&
-              (reading.Stage == ReadingStage::kHeld ||
-               (period_before_ > 0 && std::abs(period - period_before_) <= PeriodTolerance(period)))
-          ? period
-          : 0;
+  held_period_ = period > 0 && period_before_ > 0 &&
+                         std::abs(period - period_before_) <= PeriodTolerance(period)
+                     ? period
+                     : 0;
   period_before_ = period;
   has_before_ = true;
   return reading;

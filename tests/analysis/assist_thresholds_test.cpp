@@ -192,18 +192,9 @@ Played FadingA2(double fade, std::uint32_t seed, int blocks, double cents = 50) 
           blocks, cents};
 }
 
-// An A2 sawtooth under pink noise 14 dB below it, crossfaded over block 2 to A3 at 0.35 of its
-// level: block 3 sounds A3 alone, under noise that hides it from the single-block steps.
+// An A2 crossfaded to A3 under noise: block 3 sounds A3 alone, hidden from the single-block steps.
 Played MovingUpAnOctave(std::uint32_t seed) {
-  const Partials partials = Sawtooth(110, 4000);
-  const std::vector<double> noise = sounds::UnitPinkNoise(seed, 4);
-  const double noise_rms = sounds::ToneRms(partials) * std::pow(10.0, -14.0 / 20);
-  const Sound low = Tone(110, partials), high = Tone(220, partials);
-  const Sound s = [=](std::int64_t n) {
-    const double x = std::clamp(static_cast<double>(n) / kBlockLength - 2, 0.0, 1.0);
-    return (1 - x) * low(n) + x * 0.35 * high(n) + noise_rms * noise[static_cast<std::size_t>(n)];
-  };
-  return {s, 220, 220, 4};
+  return {sounds::HeldA2ThenChanged(Tone(220, Sawtooth(110, 4000)), seed, 4), 220, 220, 4};
 }
 
 // The same sound with white noise of `peak` over its one block.

@@ -237,14 +237,17 @@ TEST(AssistedReader, HoldsAFadingNoteThroughNoiseAtItsPitchAndLetsItGoWhenItStop
   never_held.HeldClarity = kClarityOne + 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int held = 0, read = 0, read_unheld = 0;
+    int held = 0, read = 0, read_unheld = 0, longest_hold = 0;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+      int hold = 0;
       // Rendered once, read with and without holding.
       const std::vector<SampleBlock> blocks = sounds::BlocksOf(
           FadingUnderPinkNoise(c.hz, c.partials, 0.7, 12, seed, kBlocks, kStop), kBlocks);
       const std::vector<AssistedAnalysis> readings = sounds::ReadBlocks(blocks);
       for (int k = 0; k < kBlocks; ++k) {
         const AssistedAnalysis& a = readings[static_cast<std::size_t>(k)];
+        hold = a.Stage == ReadingStage::kHeld ? hold + 1 : 0;
+        longest_hold = std::max(longest_hold, hold);
         if (!a.Analysis.Stable) continue;
         EXPECT_LT(k, kStop) << "seed " << seed << ": block " << k << " holds only noise";
         ++read;
@@ -255,8 +258,40 @@ TEST(AssistedReader, HoldsAFadingNoteThroughNoiseAtItsPitchAndLetsItGoWhenItStop
       for (const AssistedAnalysis& a : sounds::ReadBlocks(blocks, never_held))
         read_unheld += a.Analysis.Stable;
     }
-    EXPECT_GT(held, 0);
+    EXPECT_GE(longest_hold, 2) << "a held note is held on from its held reading";
     EXPECT_EQ(read - held, read_unheld) << "holding adds readings and takes none away";
+  }
+}
+
+TEST(AssistedReader, LetsGoOfAHeldNoteThatMovesOrIsStruckAgain) {
+  // An A2 held through noise, then in block 3 another sound: the old period is not held there.
+  // Read, the block names the new pitch.
+  std::vector<std::pair<int, double>> sawtooth;
+  for (int k = 1; k * 110 < 6000; ++k) sawtooth.push_back({k, 4000.0 / k});
+  const Sound a2 = Tone(110, sawtooth);
+  // Struck again three quarters into block 3's core, eight times as loud: an attack.
+  const std::int64_t strike = 3 * kBlockLength + kCoreBegin + 3 * (kCoreEnd - kCoreBegin) / 4;
+  const struct {
+    const char* name;
+    Sound after;
+    double hz;
+  } cases[] = {
+      {"an octave up", Tone(220, sawtooth), 220},
+      {"an octave down", Tone(55, sawtooth), 55},
+      {"a semitone up", Tone(116.54, sawtooth), 116.54},
+      {"bent 30 cents up", Tone(110 * std::pow(2.0, 30.0 / 1200), sawtooth),
+       110 * std::pow(2.0, 30.0 / 1200)},
+      {"struck again", [=](std::int64_t n) { return a2(n) * (n >= strike ? 8 : 1); }, 110},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+      const AssistedAnalysis a = ReadStream(sounds::HeldA2ThenChanged(c.after, seed, 4), 4).back();
+      EXPECT_NE(a.Stage, ReadingStage::kHeld) << "seed " << seed;
+      if (a.Analysis.Stable) {
+        EXPECT_NEAR(Cents(a.Analysis.Frequency, c.hz), 0, 50) << "seed " << seed;
+      }
+    }
   }
 }
 

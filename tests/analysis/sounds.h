@@ -154,6 +154,22 @@ inline Sound FadingUnderPinkNoise(double hz, const std::vector<std::pair<int, do
   };
 }
 
+// An A2 sawtooth (harmonics to 6 kHz at 4000 / k) under pink noise 14 dB below it, crossfaded
+// over block 2 into `after` at 0.35 of its level: from block 3 on `after` sounds alone, under
+// noise that hides it from the single-block steps, while the reader knows the A2 of the blocks
+// before.
+inline Sound HeldA2ThenChanged(const Sound& after, std::uint32_t seed, int blocks) {
+  std::vector<std::pair<int, double>> partials;
+  for (int k = 1; k * 110 < 6000; ++k) partials.push_back({k, 4000.0 / k});
+  const std::vector<double> noise = UnitPinkNoise(seed, blocks);
+  const double noise_rms = ToneRms(partials) * std::pow(10.0, -14.0 / 20);
+  const Sound low = Tone(110, partials);
+  return [=](std::int64_t n) {
+    const double x = std::clamp(static_cast<double>(n) / kBlockLength - 2, 0.0, 1.0);
+    return (1 - x) * low(n) + x * 0.35 * after(n) + noise_rms * noise[static_cast<std::size_t>(n)];
+  };
+}
+
 inline double Cents(float reading, double hz) { return 1200 * std::log2(reading / hz); }
 
 // Blocks 0 .. count-1 of a sound.
