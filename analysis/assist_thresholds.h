@@ -49,8 +49,8 @@ struct AssistThresholds {
   // (from the core's first half to its middle one and on to its last, the same way). Vibrato of
   // +-20 cents moves it by up to about 26; a note held and bent at the block's end, by one step.
   std::int32_t GlideCents = 40;
-  // A note read at one period in the two blocks before, or held already, heard on through noise:
-  // the block still repeats within about 20 cents of that period with at least this clarity
+  // A note read at one period in two blocks running (a held one among them) heard on through
+  // noise: the block still repeats within about 20 cents of that period with at least this clarity
   // (noise unrelated to the note lowers every lag's clarity alike, to about S / (S + N)); no part
   // of the period (a half down to an eighth) comes within HeldPartGap of it (else the note may
   // have moved up an octave, or a new one begun whose period divides the old), nor does twice it
