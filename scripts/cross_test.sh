@@ -62,9 +62,11 @@ contract  | g++                     |                                 | -ffp-con
 "
 
 wanted=("$@")
-[ ${#wanted[@]} -eq 0 ] && wanted=(aarch64 armhf i386 fast-math contract)
+# The slowest under its emulator first, so that the others build and run beside it.
+[ ${#wanted[@]} -eq 0 ] && wanted=(i386 aarch64 armhf fast-math contract)
 
 failed=()
+started=()  # variants whose tests run in the background, in order
 for name in "${wanted[@]}"; do
   line=$(grep -E "^$name +\|" <<<"$variants_table" || true)
   if [ -z "$line" ]; then
@@ -86,8 +88,20 @@ for name in "${wanted[@]}"; do
     continue
   }
   # shellcheck disable=SC2086  # an empty runner runs the native binary
-  if $runner "$dir/analysis_tests" --gtest_brief=1 >"$dir/test.log" 2>&1; then
-    echo "   passed: $(grep -E '^\[  PASSED' "$dir/test.log") ($((SECONDS - start)) s)"
+  # The tests run while the next variant builds: under an emulator they take a core for minutes.
+  rm -f "$dir/test.status"
+  (
+    $runner "$dir/analysis_tests" --gtest_brief=1 >"$dir/test.log" 2>&1
+    echo "$? $((SECONDS - start))" >"$dir/test.status"
+  ) &
+  started+=("$name")
+done
+wait
+for name in "${started[@]}"; do
+  dir="$out/$name"
+  read -r status took <"$dir/test.status"
+  if [ "$status" -eq 0 ]; then
+    echo "   $name passed: $(grep -E '^\[  PASSED' "$dir/test.log") ($took s)"
   else
     cat "$dir/test.log" >&2
     failed+=("$name")

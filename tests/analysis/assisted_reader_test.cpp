@@ -283,10 +283,15 @@ TEST(AssistedReader, LetsGoOfAHeldNoteThatMovesOrIsStruckAgain) {
        110 * std::pow(2.0, 30.0 / 1200)},
       {"struck again", [=](std::int64_t n) { return a2(n) * (n >= strike ? 8 : 1); }, 110},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
-      const AssistedAnalysis a = ReadStream(sounds::HeldA2ThenChanged(c.after, seed, 4), 4).back();
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    // Blocks 0 and 1, the A2 alone, are the same for every case.
+    const std::vector<SampleBlock> held =
+        sounds::BlocksOf(sounds::HeldA2ThenChanged(a2, seed, 4), 2);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Sound s = sounds::HeldA2ThenChanged(c.after, seed, 4);
+      const AssistedAnalysis a =
+          sounds::ReadBlocks({held[0], held[1], BlockOf(s, 2), BlockOf(s, 3)}).back();
       EXPECT_NE(a.Stage, ReadingStage::kHeld) << "seed " << seed;
       if (a.Analysis.Stable) {
         EXPECT_NEAR(Cents(a.Analysis.Frequency, c.hz), 0, 50) << "seed " << seed;

@@ -166,7 +166,10 @@ inline Sound HeldA2ThenChanged(const Sound& after, std::uint32_t seed, int block
   const Sound low = Tone(110, partials);
   return [=](std::int64_t n) {
     const double x = std::clamp(static_cast<double>(n) / kBlockLength - 2, 0.0, 1.0);
-    return (1 - x) * low(n) + x * 0.35 * after(n) + noise_rms * noise[static_cast<std::size_t>(n)];
+    // Each part only where it sounds (the same samples, half the sines).
+    const double held = x < 1 ? (1 - x) * low(n) : 0.0;
+    const double next = x > 0 ? x * 0.35 * after(n) : 0.0;
+    return held + next + noise_rms * noise[static_cast<std::size_t>(n)];
   };
 }
 
